@@ -1,0 +1,10 @@
+// Tolvar: every public header of the library.
+#pragma once
+
+#include "tolvar/export.h"
+#include "vxlogger/vxlogger.h"
+
+#include "tolvar/core/dependency_check.h"
+#include "tolvar/core/safe_string.h"
+#include "tolvar/core/string_util.h"
+#include "tolvar/core/text_utils.h"

@@ -1,0 +1,175 @@
+#include "vxlogger/vxlogger.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cwchar>
+#include <mutex>
+#include <string>
+
+namespace {
+
+const wchar_t* LevelName(LOG_MESSAGE_LEVEL level) {
+    switch (level) {
+    case LOG_LEVEL_TRACE: return L"TRACE";
+    case LOG_LEVEL_DEBUG: return L"DEBUG";
+    case LOG_LEVEL_VERBOSE: return L"VERBOSE";
+    case LOG_LEVEL_INFO: return L"INFO";
+    case LOG_LEVEL_ERROR: return L"ERROR";
+    case LOG_LEVEL_FATAL: return L"FATAL";
+    }
+    return L"LEVEL";
+}
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+    wchar_t buffer[1024];
+    DWORD n = GetEnvironmentVariableW(name, buffer, ARRAYSIZE(buffer));
+    return (n > 0 && n < ARRAYSIZE(buffer)) ? std::wstring(buffer, n) : std::wstring();
+}
+
+int ParseLevel(const std::wstring& text, int fallback) {
+    if (text.empty()) return fallback;
+    if (text.size() == 1 && text[0] >= L'0' && text[0] <= L'5') return text[0] - L'0';
+    static const struct { const wchar_t* name; int level; } names[] = {
+        {L"trace", 0}, {L"debug", 1}, {L"verbose", 2}, {L"info", 3},
+        {L"warn", 3}, {L"warning", 3}, {L"error", 4}, {L"fatal", 5}};
+    for (const auto& entry : names) {
+        if (_wcsicmp(text.c_str(), entry.name) == 0) return entry.level;
+    }
+    return fallback;
+}
+
+std::wstring DefaultLogPath() {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD n = GetTempPathW(ARRAYSIZE(temp), temp);
+    if (n == 0 || n > MAX_PATH) return std::wstring();
+    std::wstring folder(temp, n);
+    folder += L"VxLogger";
+    CreateDirectoryW(folder.c_str(), nullptr);
+
+    wchar_t module[MAX_PATH];
+    DWORD m = GetModuleFileNameW(nullptr, module, ARRAYSIZE(module));
+    std::wstring name = (m > 0 && m < ARRAYSIZE(module)) ? std::wstring(module, m) : L"process";
+    size_t slash = name.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) name.erase(0, slash + 1);
+    size_t dot = name.find_last_of(L'.');
+    if (dot != std::wstring::npos && dot > 0) name.erase(dot);
+    return folder + L"\\" + name + L".log";
+}
+
+std::string ToUtf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
+                        nullptr);
+    return out;
+}
+
+// Restores the thread's last error when it leaves scope, whatever the logger did.
+class LastErrorKeeper {
+public:
+    LastErrorKeeper() : error_(GetLastError()) {}
+    ~LastErrorKeeper() { SetLastError(error_); }
+private:
+    DWORD error_;
+};
+
+}  // namespace
+
+struct VxLogger::State {
+    std::mutex mutex;
+    Sink sink = nullptr;
+    void* context = nullptr;
+    bool configured = false;
+    bool fileEnabled = true;
+    int minimumLevel = LOG_LEVEL_INFO;
+    std::wstring path;
+    HANDLE file = INVALID_HANDLE_VALUE;
+
+    void CloseFile() {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+    }
+
+    void Configure() {
+        CloseFile();
+        std::wstring path_value = EnvironmentValue(L"VXLOGGER_FILE");
+        fileEnabled = !(path_value == L"-" || _wcsicmp(path_value.c_str(), L"none") == 0);
+        path = path_value.empty() ? DefaultLogPath() : path_value;
+        minimumLevel = ParseLevel(EnvironmentValue(L"VXLOGGER_LEVEL"), LOG_LEVEL_INFO);
+        configured = true;
+    }
+
+    void WriteFile(LOG_MESSAGE_LEVEL level, const std::wstring& text) {
+        if (!fileEnabled || path.empty() || static_cast<int>(level) < minimumLevel) return;
+        if (file == INVALID_HANDLE_VALUE) {
+            // Appending with full sharing lets several processes write one file.
+            file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                fileEnabled = false;  // do not retry on every entry
+                return;
+            }
+        }
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        wchar_t prefix[96];
+        swprintf(prefix, ARRAYSIZE(prefix), L"%04u-%02u-%02u %02u:%02u:%02u.%03u pid=%lu tid=%lu %ls ",
+                 now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                 now.wMilliseconds, GetCurrentProcessId(), GetCurrentThreadId(), LevelName(level));
+        std::string line = ToUtf8(prefix + text);
+        line += "\r\n";
+        DWORD written = 0;
+        ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+};
+
+VxLogger::VxLogger() : state_(new (std::nothrow) State) {}
+
+VxLogger::~VxLogger() {
+    if (state_) state_->CloseFile();
+    delete state_;
+}
+
+VxLogger* VxLogger::GetInstance() {
+    static VxLogger instance;
+    return &instance;
+}
+
+void VxLogger::Log(LOG_MESSAGE_LEVEL level, std::wstringstream& message) {
+    LastErrorKeeper keep;
+    if (!state_) return;
+    try {
+        const std::wstring text = message.str();
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (!state_->configured) state_->Configure();
+        if (state_->sink) state_->sink(state_->context, level, text.c_str());
+        state_->WriteFile(level, text);
+    } catch (...) {
+        // Logging must never fail its caller.
+    }
+}
+
+void VxLogger::SetSink(Sink sink, void* context) {
+    if (!state_) return;
+    try {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->sink = sink;
+        state_->context = sink ? context : nullptr;
+    } catch (...) {
+    }
+}
+
+void VxLogger::Reconfigure() {
+    LastErrorKeeper keep;
+    if (!state_) return;
+    try {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->Configure();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,22 @@
+// The tolvar program's subcommands. Each returns the process exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolvar_cli {
+
+using Args = std::vector<std::wstring>;
+
+struct Command {
+    const wchar_t* name;
+    const char* summary;
+    int (*run)(const Args& args);
+};
+
+// All subcommands, in the order `tolvar help` lists them.
+const std::vector<Command>& Commands();
+
+int RunSelfTest(const Args& args);
+
+}  // namespace tolvar_cli

@@ -1,0 +1,59 @@
+// tolvar: a command-line front end over Tolvar.dll.
+#include <windows.h>
+
+#include <string>
+
+#include "commands.h"
+#include "console.h"
+#include "tolvar/core/dependency_check.h"
+
+namespace tolvar_cli {
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {L"self-test", "check that the libraries inside Tolvar.dll work", RunSelfTest},
+    };
+    return commands;
+}
+
+int RunSelfTest(const Args&) {
+    std::string report;
+    bool ok = VxTolvar::CheckDependencies(report);
+    Out(report);
+    return ok ? 0 : 1;
+}
+
+namespace {
+
+void PrintHelp() {
+    Out(std::string("tolvar ") + VxTolvar::LibraryVersion() + " - Tolvar system-utility library\n\n"
+        "usage: tolvar <command> [options]\n\n"
+        "  --version          print the library version\n"
+        "  help               this text\n");
+    for (const Command& command : Commands()) {
+        std::string name = Utf8(command.name);
+        name.resize(name.size() < 18 ? 18 : name.size(), ' ');
+        Out("  " + name + " " + command.summary + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace tolvar_cli
+
+int wmain(int argc, wchar_t** argv) {
+    using namespace tolvar_cli;
+    Args args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == L"help" || args[0] == L"--help" || args[0] == L"-h") {
+        PrintHelp();
+        return args.empty() ? 2 : 0;
+    }
+    if (args[0] == L"--version" || args[0] == L"version") {
+        Out(std::string("tolvar ") + VxTolvar::LibraryVersion() + "\n");
+        return 0;
+    }
+    for (const Command& command : Commands()) {
+        if (args[0] == command.name) return command.run(Args(args.begin() + 1, args.end()));
+    }
+    Err("tolvar: unknown command '" + Utf8(args[0]) + "' (try 'tolvar help')\n");
+    return 2;
+}
