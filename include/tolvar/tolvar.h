@@ -8,3 +8,4 @@
 #include "tolvar/core/safe_string.h"
 #include "tolvar/core/string_util.h"
 #include "tolvar/core/text_utils.h"
+#include "tolvar/process/process_utils.h"
