@@ -16,8 +16,15 @@ if [ ! -f "$prefix/.tolvar-ready" ]; then
   wineserver -w
   touch "$prefix/.tolvar-ready"
 fi
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+# A server that is still shutting down (from a previous run's stop) refuses -p for a moment.
+for attempt in 1 2 3 4 5; do
+  if wineserver -p </dev/null >/dev/null 2>&1 && wine cmd /c exit </dev/null >/dev/null 2>&1; then
+    break
+  fi
+  [ $attempt = 5 ] && { echo "wine prefix: the server did not start" >&2; exit 1; }
+  wineserver -w 2>/dev/null || true
+  sleep 1
+done
 
 for step in "$here"/setup.d/*.sh; do
   [ -e "$step" ] || continue
