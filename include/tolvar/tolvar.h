@@ -9,3 +9,5 @@
 #include "tolvar/core/string_util.h"
 #include "tolvar/core/text_utils.h"
 #include "tolvar/process/process_utils.h"
+#include "tolvar/sysinfo/module_ver.h"
+#include "tolvar/sysinfo/os_version.h"
