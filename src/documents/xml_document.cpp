@@ -1,0 +1,99 @@
+// The document wrapper: owns the parser's document and its whole tree.
+#include "tolvar/documents/xml_document.h"
+
+#include <new>
+
+#include "documents/xml_internal.h"
+
+namespace xd = VxTolvar::xml_detail;
+
+VxXMLDocument::VxXMLDocument() : m_document(nullptr) {}
+
+VxXMLDocument::~VxXMLDocument() { delete m_document; }
+
+void VxXMLDocument::InitXmlDocument() {
+    if (m_document) return;
+    try {
+        m_document = new tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE);
+    } catch (...) {
+        m_document = nullptr;  // behaves as an empty wrapper from here on
+    }
+}
+
+bool VxXMLDocument::IsDocumentNull() const { return m_document == nullptr; }
+
+VxXmlError VxXMLDocument::Parse(const std::string& text) {
+    if (text.empty()) return VX_XML_EMPTY_ARGUMENT;
+    InitXmlDocument();
+    if (!m_document) return VX_XML_NO_DOCUMENT_OBJECT;
+    return static_cast<VxXmlError>(m_document->Parse(text.c_str(), static_cast<size_t>(-1)));
+}
+
+VxXmlError VxXMLDocument::LoadFile(const std::string& path) {
+    if (path.empty()) return VX_XML_EMPTY_ARGUMENT;
+    InitXmlDocument();
+    if (!m_document) return VX_XML_NO_DOCUMENT_OBJECT;
+    return static_cast<VxXmlError>(m_document->LoadFile(path.c_str()));
+}
+
+VxXmlError VxXMLDocument::SaveFile(const std::string& path) {
+    if (path.empty() || !m_document) return VX_XML_EMPTY_ARGUMENT;
+    return m_document->SaveFile(path.c_str(), false) == tinyxml2::XML_SUCCESS ? VX_XML_SUCCESS
+                                                                               : VX_XML_SAVE_FAILED;
+}
+
+VxXmlElement VxXMLDocument::RootElement() const {
+    return m_document ? VxXmlElement(m_document->RootElement()) : VxXmlElement();
+}
+
+VxXmlElement VxXMLDocument::FirstNode(const std::string& name) const {
+    return m_document ? VxXmlElement(m_document->FirstChildElement(xd::NameOrAny(name))) : VxXmlElement();
+}
+
+VxXmlElement VxXMLDocument::NewElement(const std::string& name) {
+    InitXmlDocument();
+    if (!m_document || name.empty()) return VxXmlElement();
+    return VxXmlElement(m_document->NewElement(name.c_str()));
+}
+
+tinyxml2::XMLText* VxXMLDocument::NewText(const std::string& text) {
+    if (!m_document || text.empty()) return nullptr;
+    return m_document->NewText(text.c_str());
+}
+
+void VxXMLDocument::InsertEndChild(VxXmlElement* element) {
+    // An element of another document is refused by the parser.
+    if (m_document && element && element->m_element) m_document->InsertEndChild(element->m_element);
+}
+
+void VxXMLDocument::InsertDeclaration() {
+    InitXmlDocument();
+    if (m_document) m_document->InsertFirstChild(m_document->NewDeclaration());
+}
+
+VxXmlError VxXMLDocument::InsertDeclaration(const std::string& path) {
+    if (path.empty()) return VX_XML_NOT_CREATED;
+    // Only a file that exists and holds nothing gets the declaration; the load clears the tree.
+    if (LoadFile(path) != VX_XML_ERROR_EMPTY_DOCUMENT) return VX_XML_NOT_CREATED;
+    m_document->InsertFirstChild(m_document->NewDeclaration());
+    return VX_XML_SUCCESS;
+}
+
+void VxXMLDocument::Print(std::string& out) {
+    if (!m_document) return;
+    tinyxml2::XMLPrinter printer(nullptr, false, 0);
+    m_document->Print(&printer);
+    // CStrSize counts the printer's terminating NUL, and callers receive it.
+    out.assign(printer.CStr(), static_cast<size_t>(printer.CStrSize()));
+}
+
+VxXmlError VxXMLDocument::CreateNewXmlFile(const std::string& path, std::string content) {
+    if (content.empty()) return VX_XML_NOT_CREATED;
+    InitXmlDocument();
+    if (!m_document) return VX_XML_NOT_CREATED;
+    if (m_document->Parse(content.c_str(), static_cast<size_t>(-1)) != tinyxml2::XML_SUCCESS) {
+        return VX_XML_NOT_CREATED;
+    }
+    if (path.empty()) return VX_XML_EMPTY_ARGUMENT;
+    return SaveFile(path);
+}

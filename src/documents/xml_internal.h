@@ -1,0 +1,36 @@
+// Pieces of the XML wrapper that work on the parser's nodes directly, kept apart so that the
+// white-box tests can reach what the public classes keep private.
+#pragma once
+
+#include <string>
+
+#include <tinyxml2.h>
+
+namespace VxTolvar {
+namespace xml_detail {
+
+// tinyxml2 reads a null pointer as "any name".
+inline const char* NameOrAny(const std::string& name) { return name.empty() ? nullptr : name.c_str(); }
+
+// A text from the parser, which may hand back null.
+inline std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+
+// True when `node` is `element` itself or one of its ancestors: linking it under `element` would
+// close a loop and cut the whole branch out of the document.
+bool IsSelfOrAncestor(const tinyxml2::XMLNode* node, const tinyxml2::XMLNode* element);
+
+// Makes `child` the last (or first) child of `parent`, refusing loops and foreign documents
+// (the parser refuses those itself).
+void LinkChild(tinyxml2::XMLElement* parent, tinyxml2::XMLElement* child, bool first);
+
+// 1 when a new element `name` was made in `parent`'s document and appended to it, else 0.
+int InsertNewChildElement(tinyxml2::XMLElement* parent, const std::string& name);
+
+// Gives `child` a text node of `doc` holding `text` up to its first NUL (as its last or first
+// child; none when that text is empty or `doc` is null), then links `child` last or first under
+// `parent`. Nothing at all when `parent` or `child` is null or the link would close a loop.
+void InsertChildWithText(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* parent,
+                         tinyxml2::XMLElement* child, const std::string& text, bool first);
+
+}  // namespace xml_detail
+}  // namespace VxTolvar
