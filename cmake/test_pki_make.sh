@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Makes the throw-away test signing PKI: a root CA and code-signing certificates issued by it.
+#   test_pki_make.sh <openssl> <out-dir> <first signer name> <second signer name> <other name>
+# Writes into <out-dir>: root.{key,pem,der} and, per signer id, <id>.{key,pem,der}; signers.txt
+# lists "id<TAB>organisation". Everything is made in a scratch folder and moved in at the end,
+# so a failed run never leaves half a PKI behind.
+set -euo pipefail
+openssl=$1 out=$2 first=$3 second=$4 other=$5
+
+# The other-letter-case variant of the first name: upper case, or lower case if it already is.
+firstcase=$(printf '%s' "$first" | tr '[:lower:]' '[:upper:]')
+[ "$firstcase" = "$first" ] && firstcase=$(printf '%s' "$first" | tr '[:upper:]' '[:lower:]')
+
+# -subj takes /type=value pairs: escape the characters that would start a new one.
+subj_value() { printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e 's/\//\\\//g' -e 's/+/\\+/g' -e 's/=/\\=/g'; }
+
+mkdir -p "$(dirname "$out")"
+work=$(mktemp -d "$(dirname "$out")/.pki.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+cat > ext.cnf <<'CNF'
+[codesign]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+CNF
+
+key() { "$openssl" genpkey -quiet -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1.key"; }
+
+key root
+"$openssl" req -new -x509 -utf8 -key root.key -days 3650 -sha256 -set_serial 1 \
+  -subj "/C=US/O=Tolvar Test PKI/CN=Tolvar Test Root CA" \
+  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+  -out root.pem
+"$openssl" x509 -in root.pem -outform DER -out root.der
+
+serial=100
+issue() {  # <id> <organisation>
+  local id=$1 org=$2 value
+  value=$(subj_value "$org")
+  key "$id"
+  "$openssl" req -new -utf8 -key "$id.key" -subj "/C=US/O=$value/CN=$value" -out "$id.csr"
+  serial=$((serial + 1))
+  "$openssl" x509 -req -in "$id.csr" -CA root.pem -CAkey root.key -set_serial "$serial" \
+    -days 3650 -sha256 -extfile ext.cnf -extensions codesign -out "$id.pem" 2>/dev/null
+  "$openssl" x509 -in "$id.pem" -outform DER -out "$id.der"
+  printf '%s\t%s\n' "$id" "$org" >> signers.txt
+}
+: > signers.txt
+issue first "$first"
+issue second "$second"
+issue firstcase "$firstcase"
+issue other "$other"
+
+# A code-signing certificate that signs itself: no chain to the test root.
+value=$(subj_value "$first")
+key selfsigned
+"$openssl" req -new -x509 -utf8 -key selfsigned.key -days 3650 -sha256 -set_serial 7 \
+  -subj "/C=US/O=$value/CN=$value" -addext "basicConstraints=critical,CA:FALSE" \
+  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
+  -out selfsigned.pem
+"$openssl" x509 -in selfsigned.pem -outform DER -out selfsigned.der
+printf '%s\t%s\n' selfsigned "$first" >> signers.txt
+
+rm -f ./*.csr ext.cnf
+mkdir -p "$out"
+mv -f ./* "$out"/
+touch "$out/pki.stamp"
