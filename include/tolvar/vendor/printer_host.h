@@ -16,8 +16,8 @@ public:
     ~Tolvar();
 
     // The application folder: the folder of the process's main executable (not of this
-    // library), without a trailing separator. The path is read into a 260-character buffer;
-    // a longer one is refused and gives "" rather than a cut, misleading folder.
+    // library), without a trailing separator ("" on failure). A path longer than 260
+    // characters is read whole: cut short, it would name another folder.
     static std::wstring GetCurrentExePath();
     // The same, in the ANSI code page ("" when the path has no ANSI form).
     static std::string GetCurrentExePathA();
