@@ -12,3 +12,4 @@
 #include "tolvar/process/process_utils.h"
 #include "tolvar/sysinfo/module_ver.h"
 #include "tolvar/sysinfo/os_version.h"
+#include "tolvar/vendor/printer_host.h"
