@@ -20,8 +20,9 @@ public:
 
     // Gathers the version: GetVersionExW, then the workstation information (which is not
     // subject to the compatibility shims) for major and minor from 5.2 on, with kernel32.dll's
-    // version resource as its fallback. Build(): the GetVersionExW build when that agrees with
-    // the final major.minor, else kernel32.dll's build when that agrees, else 0.
+    // version resource as its fallback (which then gives the build too). When the workstation
+    // information answers, Build() is the GetVersionExW build if that agrees with its
+    // major.minor, else kernel32.dll's build if that agrees, else 0.
     OSVersion();
     OSVersion(const OSVersion& other);
     OSVersion& operator=(const OSVersion& other);

@@ -1,0 +1,142 @@
+#include "tolvar/sysinfo/module_ver.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <strsafe.h>
+
+namespace VxTolvar {
+
+namespace {
+
+constexpr size_t kSubBlockCapacity = 256;
+
+// Shared by the three text getters.
+int CopyText(const wchar_t* text, wchar_t* buffer, int size) {
+    if (!buffer || size < 1) return 0;  // also keeps a negative size away from the fill below
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    return StringCchCopyW(buffer, static_cast<size_t>(size), text) == S_OK ? 1 : 0;
+}
+
+}  // namespace
+
+ModuleVer::ModuleVer() {
+    std::memset(fileVersion_, 0, sizeof fileVersion_);
+    std::memset(productVersion_, 0, sizeof productVersion_);
+    fileFlags_ = fileOS_ = fileType_ = fileSubtype_ = 0;
+    std::memset(companyName_, 0, sizeof companyName_);
+    std::memset(productName_, 0, sizeof productName_);
+    std::memset(fileDescription_, 0, sizeof fileDescription_);
+}
+
+int ModuleVer::Init(const wchar_t* path) {
+    if (!path) return 0;
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(path, &handle);
+    if (size == 0) return 0;
+    // Room for a wide terminator past the resource, so that a string value that is not
+    // terminated inside a damaged resource still ends inside the buffer.
+    const size_t capacity = static_cast<size_t>(size) + sizeof(wchar_t);
+    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[capacity]());
+    if (!data) return 0;
+    BOOL read = GetFileVersionInfoW(path, 0, size, data.get());
+    if (!read) return 0;
+
+    VS_FIXEDFILEINFO fixed = {};
+    if (GetFixedInfo(data.get(), fixed) != 1) return read;
+
+    fileVersion_[0] = HIWORD(fixed.dwFileVersionMS);
+    fileVersion_[1] = LOWORD(fixed.dwFileVersionMS);
+    fileVersion_[2] = HIWORD(fixed.dwFileVersionLS);
+    fileVersion_[3] = LOWORD(fixed.dwFileVersionLS);
+    productVersion_[0] = HIWORD(fixed.dwProductVersionMS);
+    productVersion_[1] = LOWORD(fixed.dwProductVersionMS);
+    productVersion_[2] = HIWORD(fixed.dwProductVersionLS);
+    productVersion_[3] = LOWORD(fixed.dwProductVersionLS);
+    fileFlags_ = fixed.dwFileFlags;
+    fileOS_ = fixed.dwFileOS;
+    fileType_ = fixed.dwFileType;
+    fileSubtype_ = fixed.dwFileSubtype;
+
+    // A text longer than its array is kept cut; a missing one leaves the array empty.
+    GetModStringInfo(data.get(), L"CompanyName", companyName_, kTextCapacity);
+    GetModStringInfo(data.get(), L"FileDescription", fileDescription_, kTextCapacity);
+    GetModStringInfo(data.get(), L"ProductName", productName_, kTextCapacity);
+    return 1;
+}
+
+int ModuleVer::GetFixedInfo(const unsigned char* data, VS_FIXEDFILEINFO& info) {
+    if (!data) return 0;
+    void* block = nullptr;
+    UINT length = 0;
+    BOOL found = VerQueryValueW(data, L"\\", &block, &length);
+    if (found != 1) return found;
+    if (!block || length < sizeof(VS_FIXEDFILEINFO)) {
+        std::memset(&info, 0, sizeof info);
+        return 0;
+    }
+    std::memcpy(&info, block, sizeof info);
+    return 1;
+}
+
+int ModuleVer::GetModStringInfo(const unsigned char* data, const wchar_t* name, wchar_t* text,
+                                unsigned long size) {
+    if (!data || !name || !text || size == 0) return 0;
+    text[0] = L'\0';
+
+    void* block = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data, L"\\VarFileInfo\\Translation", &block, &length) || !block ||
+        length < 2 * sizeof(WORD))
+        return 0;
+    const WORD* translation = static_cast<const WORD*>(block);
+
+    wchar_t subBlock[kSubBlockCapacity];
+    if (FAILED(StringCchPrintfW(subBlock, kSubBlockCapacity, L"\\StringFileInfo\\%04x%04x\\%s", translation[0],
+                                translation[1], name)))
+        return 0;
+
+    void* value = nullptr;
+    if (!VerQueryValueW(data, subBlock, &value, &length) || !value) return 0;
+    return StringCchCopyW(text, size, static_cast<const wchar_t*>(value)) == S_OK ? 1 : 0;
+}
+
+int ModuleVer::GetFileVersion(unsigned short* version) const {
+    if (!version) return 0;
+    std::memcpy(version, fileVersion_, sizeof fileVersion_);
+    return 1;
+}
+
+int ModuleVer::GetProductVersion(unsigned short* version) const {
+    if (!version) return 0;
+    std::memcpy(version, productVersion_, sizeof productVersion_);
+    return 1;
+}
+
+int ModuleVer::GetFileFlags(unsigned long& value) const {
+    value = fileFlags_;
+    return 1;
+}
+int ModuleVer::GetFileOS(unsigned long& value) const {
+    value = fileOS_;
+    return 1;
+}
+int ModuleVer::GetFileType(unsigned long& value) const {
+    value = fileType_;
+    return 1;
+}
+int ModuleVer::GetFileSubtype(unsigned long& value) const {
+    value = fileSubtype_;
+    return 1;
+}
+
+int ModuleVer::GetCompanyName(wchar_t* buffer, int size) const { return CopyText(companyName_, buffer, size); }
+int ModuleVer::GetFileDescription(wchar_t* buffer, int size) const {
+    return CopyText(fileDescription_, buffer, size);
+}
+int ModuleVer::GetProductName(wchar_t* buffer, int size) const { return CopyText(productName_, buffer, size); }
+
+}  // namespace VxTolvar
