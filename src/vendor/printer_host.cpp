@@ -17,6 +17,7 @@
 #include "core/win_handles.h"
 #include "tolvar/core/safe_string.h"
 #include "tolvar/core/text_utils.h"
+#include "vendor/printer_host_internal.h"
 #include "vendor/wlan_handles.h"
 
 namespace {
@@ -24,8 +25,7 @@ namespace {
 using VxTolvar::LogError;
 using VxTolvar::TextUtils;
 
-constexpr DWORD kPathChars = MAX_PATH;           // the fixed buffers of these queries
-constexpr DWORD kLongestModulePath = 32768;      // the longest path Windows can report
+using VxTolvar::host_detail::kPathChars;
 constexpr unsigned int kUtf8 = CP_UTF8;
 constexpr DWORD kNtBuildFlagBits = 0xF0000000u;  // free/checked flags above the build number
 
@@ -34,31 +34,16 @@ const wchar_t kWindowsVersionKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentV
 const wchar_t kBiosKey[] = L"HARDWARE\\DESCRIPTION\\System\\BIOS";
 const wchar_t kDriverInf[] = L"\\Driver\\KvoDriver\\Printer\\VXV01PRNDRV.inf";
 
-// The main module's full file name. The first try uses the usual 260-character buffer; a cut
-// name would make the folder wrong (a parent, or a folder whose name is cut short), so a
-// longer one is read again into a buffer large enough for it.
-template <typename Char, typename GetName>
-std::basic_string<Char> MainModuleFileName(GetName getName) {
-    for (DWORD size = kPathChars; size <= kLongestModulePath; size *= 2) {
-        std::basic_string<Char> buffer(size, Char());
-        DWORD length = getName(nullptr, &buffer[0], size);
-        if (length == 0) return {};
-        if (length < size) {
-            buffer.resize(length);
-            return buffer;
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 Tolvar::Tolvar() = default;
 Tolvar& Tolvar::operator=(const Tolvar&) { return *this; }
 Tolvar::~Tolvar() = default;
 
-std::wstring Tolvar::GetCurrentExePath() {
-    std::wstring path = MainModuleFileName<wchar_t>(GetModuleFileNameW);
+namespace VxTolvar {
+namespace host_detail {
+
+std::wstring FolderOf(std::wstring path) {
     if (path.empty()) return {};
     path.push_back(L'\0');
     PathRemoveFileSpecW(&path[0]);
@@ -66,13 +51,25 @@ std::wstring Tolvar::GetCurrentExePath() {
     return path;
 }
 
-std::string Tolvar::GetCurrentExePathA() {
-    std::string path = MainModuleFileName<char>(GetModuleFileNameA);
+std::string FolderOf(std::string path) {
     if (path.empty()) return {};
     path.push_back('\0');
     PathRemoveFileSpecA(&path[0]);
     path.resize(strlen(path.c_str()));
     return path;
+}
+
+}  // namespace host_detail
+}  // namespace VxTolvar
+
+std::wstring Tolvar::GetCurrentExePath() {
+    using namespace VxTolvar::host_detail;
+    return FolderOf(MainModuleFileName<wchar_t>(GetModuleFileNameW));
+}
+
+std::string Tolvar::GetCurrentExePathA() {
+    using namespace VxTolvar::host_detail;
+    return FolderOf(MainModuleFileName<char>(GetModuleFileNameA));
 }
 
 std::wstring Tolvar::StringToWString(const std::string& text) {

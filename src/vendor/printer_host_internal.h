@@ -1,0 +1,37 @@
+// Pieces of the printer-host queries that tests reach directly.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace VxTolvar {
+namespace host_detail {
+
+constexpr DWORD kPathChars = MAX_PATH;       // the fixed buffers of the host queries
+constexpr DWORD kLongestModulePath = 32768;  // the longest path Windows can report
+
+// The main module's full file name through `read` (GetModuleFileNameW/A or a stand-in with
+// their contract). The first try uses the usual 260-character buffer; a name the system had
+// to cut would give the wrong folder (a parent, or one whose name is cut short), so a longer
+// one is read again into a buffer large enough for it. "" on failure.
+template <typename Char, typename Reader>
+std::basic_string<Char> MainModuleFileName(Reader read) {
+    for (DWORD size = kPathChars; size <= kLongestModulePath; size *= 2) {
+        std::basic_string<Char> buffer(size, Char());
+        DWORD length = read(nullptr, &buffer[0], size);
+        if (length == 0) return {};
+        if (length < size) {
+            buffer.resize(length);
+            return buffer;
+        }
+    }
+    return {};
+}
+
+// The folder part of a file name, as PathRemoveFileSpec leaves it.
+std::wstring FolderOf(std::wstring path);
+std::string FolderOf(std::string path);
+
+}  // namespace host_detail
+}  // namespace VxTolvar
