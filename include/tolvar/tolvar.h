@@ -14,3 +14,4 @@
 #include "tolvar/sysinfo/module_ver.h"
 #include "tolvar/sysinfo/os_version.h"
 #include "tolvar/vendor/printer_host.h"
+#include "tolvar/vendor/vendor_dll_mgr.h"

@@ -18,5 +18,6 @@ struct Command {
 const std::vector<Command>& Commands();
 
 int RunSelfTest(const Args& args);
+int RunVendors(const Args& args);
 
 }  // namespace tolvar_cli

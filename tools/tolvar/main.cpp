@@ -12,6 +12,7 @@ namespace tolvar_cli {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {L"self-test", "check that the libraries inside Tolvar.dll work", RunSelfTest},
+        {L"vendors", "configured printer vendors; --load NAME verifies and loads one", RunVendors},
     };
     return commands;
 }

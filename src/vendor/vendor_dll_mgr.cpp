@@ -1,0 +1,244 @@
+#include "tolvar/vendor/vendor_dll_mgr.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "core/log.h"
+#include "core/win_handles.h"
+#include "process/signer_names.h"
+#include "tolvar/documents/xml_document.h"
+#include "tolvar/process/process_utils.h"
+#include "tolvar/vendor/printer_host.h"
+
+namespace {
+
+constexpr size_t kMaxLibraryPath = MAX_PATH;  // 260: longer composed paths are refused
+
+// Where the configuration is looked for, in order, under the application folder. The last one
+// is taken without a test, so a missing file is reported by the load.
+const wchar_t* const kConfigPlaces[] = {
+    L"\\components\\accessories_center\\config\\VendorSdkCfg.xml",
+    L"\\components\\accessories_center\\config\\vxprinter\\VendorSdkCfg.xml",
+    L"\\config\\VendorSdkCfg.xml",
+};
+const wchar_t kAccessoriesFolder[] = L"\\components\\accessories_center\\";
+const wchar_t kScanPortKey[] = L"SOFTWARE\\Veltrix\\VxPrinter\\Karvo\\ScanPort";
+const wchar_t kScanAddressValue[] = L"IPAddr";
+
+bool IsExistingFile(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The loader appends ".dll" to a file name without an extension, which would load a different
+// file from the one whose signature was checked; a trailing dot makes it take the name as is.
+std::wstring ExactLoadPath(const std::wstring& path) {
+    const size_t nameStart = path.find_last_of(L"\\/");
+    const size_t dot = path.find(L'.', nameStart == std::wstring::npos ? 0 : nameStart + 1);
+    return dot == std::wstring::npos ? path + L"." : path;
+}
+
+bool SameFile(HANDLE file, const std::wstring& otherPath) {
+    VxTolvar::win::UniqueFile other(CreateFileW(otherPath.c_str(), FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, 0, nullptr));
+    if (!other) return false;
+    BY_HANDLE_FILE_INFORMATION a = {};
+    BY_HANDLE_FILE_INFORMATION b = {};
+    if (!GetFileInformationByHandle(file, &a) || !GetFileInformationByHandle(other.get(), &b)) return false;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+std::wstring ModulePath(HMODULE module) {
+    std::wstring path(1024, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
+        if (length == 0) return L"";
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        if (path.size() >= 32768) return L"";
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace
+
+VendorDllMgr& VendorDllMgr::GetInstance() {
+    static VendorDllMgr instance;
+    return instance;
+}
+
+VendorDllMgr::VendorDllMgr() { RefreshVendorInfo(); }
+
+VendorDllMgr::VendorDllMgr(const VendorDllMgr& other) = default;
+
+VendorDllMgr& VendorDllMgr::operator=(const VendorDllMgr& other) = default;
+
+VendorDllMgr::~VendorDllMgr() = default;
+
+std::string VendorDllMgr::GetOsTypeName() { return "windows"; }
+
+void VendorDllMgr::RefreshVendorInfo() { ParseXmlToVendorInfo(GetOsTypeName()); }
+
+bool VendorDllMgr::GetXMLDocumentToVendorInfo(VxXMLDocument& doc) {
+    static const char kOp[] = "VendorDllMgr::GetXMLDocumentToVendorInfo";
+    const std::wstring appFolder = Tolvar::GetCurrentExePath();
+    if (appFolder.empty()) {
+        // No application folder (its path does not fit): the places would resolve against the
+        // drive root and pick up someone else's file, so the configuration counts as missing.
+        VxTolvar::LogInfo(kOp, "LoadFile is err=", static_cast<int>(VX_XML_ERROR_FILE_NOT_FOUND));
+        return false;
+    }
+    std::wstring path;
+    for (const wchar_t* place : kConfigPlaces) {
+        path = appFolder + place;
+        if (IsExistingFile(path)) break;
+    }
+
+    const int code = doc.LoadFile(Tolvar::WStringToString(path));
+    if (code != 0) {
+        VxTolvar::LogInfo(kOp, "LoadFile is err=", code);
+        return false;
+    }
+    if (doc.IsDocumentNull()) {
+        VxTolvar::LogInfo(kOp, "doc is null.");
+        return false;
+    }
+    std::string version;
+    if (!Tolvar::ReadXmlNodeValue(doc.RootElement(), "version", version)) {
+        VxTolvar::LogInfo(kOp, "root is null.");
+        return false;
+    }
+    VxTolvar::LogInfo(kOp, "RefreshVendor. version=", version);
+    return true;
+}
+
+void VendorDllMgr::ParseXmlToVendorInfo(const std::string& platform) {
+    static const char kOp[] = "VendorDllMgr::ParseXmlToVendorInfo";
+    VxXMLDocument doc;
+    if (!GetXMLDocumentToVendorInfo(doc)) {
+        VxTolvar::LogInfo(kOp, "doc is null.");
+        return;
+    }
+    VxXmlElement root = doc.RootElement();
+    VxXmlElement platformNode = root.IsElementNull() ? VxXmlElement() : root.FirstNode(platform);
+    if (platformNode.IsElementNull()) {
+        VxTolvar::LogError(kOp, "platformNode is null. platform=", platform);
+        return;
+    }
+
+    struct Field {
+        const char* element;
+        std::string VendorInfo::*member;
+        const char* missingLine;
+    };
+    static const Field kFields[] = {
+        {"productId", &VendorInfo::productId, "productId is null."},
+        {"sdkname", &VendorInfo::sdkname, "sdkname is null."},
+        {"name", &VendorInfo::name, "name is null."},
+        {"driverPathName", &VendorInfo::driverPathName, "driverPathName is null."},
+        {"usbIds", &VendorInfo::usbIds, "usbIds is null."},
+        {"scanInterfaceDllName", &VendorInfo::scanInterfaceDllName, "scanInterfaceDllName is null."},
+        {"discoverDllName", &VendorInfo::discoverDllName, "discoverDllName is null."},
+    };
+
+    for (VxXmlElement product = platformNode.FirstNode("product"); !product.IsElementNull();
+         product = product.NextSiblingElement("product")) {
+        VendorInfo info;
+        for (const Field& field : kFields) {
+            if (!Tolvar::ReadXmlNodeValue(product, field.element, info.*field.member))
+                VxTolvar::LogInfo(kOp, field.missingLine);
+        }
+        m_vendorNameMap.emplace(info.name, info);  // a name already present keeps its first record
+        VxTolvar::LogInfo(kOp, "printerDllName=", info.sdkname);
+    }
+}
+
+int VendorDllMgr::GetPrinterDllByVendorName(const std::wstring& vendorName, std::wstring& dllPath) {
+    static const char kOp[] = "VendorDllMgr::GetPrinterDllByVendorName";
+    if (m_vendorNameMap.empty()) {
+        VxTolvar::LogInfo(kOp, "vendorNameMap is empty.");
+        return kVendorTableEmpty;
+    }
+    auto found = m_vendorNameMap.find(Tolvar::WStringToString(vendorName));
+    if (found == m_vendorNameMap.end()) {
+        VxTolvar::LogInfo(kOp, "vendorName is not support.vendorName=", vendorName);
+        return kVendorNotSupported;
+    }
+    dllPath = Tolvar::GetCurrentExePath() + L"\\" + Tolvar::StringToWString(found->second.sdkname);
+    if (dllPath.size() > kMaxLibraryPath) {
+        VxTolvar::LogError(kOp, "fullPath size is unvalid");
+        return kPathTooLong;
+    }
+    return kOk;
+}
+
+int VendorDllMgr::GetCurrentSupportList(std::vector<VendorInfo>& list) {
+    if (m_vendorNameMap.empty()) {
+        VxTolvar::LogInfo("VendorDllMgr::GetCurrentSupportList", "vendorNameMap is empty.");
+        return kVendorTableEmpty;
+    }
+    list.reserve(list.size() + m_vendorNameMap.size());
+    for (const auto& entry : m_vendorNameMap) list.push_back(entry.second);
+    return kOk;
+}
+
+bool VendorDllMgr::GetDeviceHandle(HMODULE& module, const std::string& dllName) {
+    static const char kOp[] = "VendorDllMgr::GetDeviceHandle";
+    const std::wstring appFolder = Tolvar::GetCurrentExePath();
+    const std::wstring name = Tolvar::StringToWString(dllName);
+    std::wstring path = appFolder + kAccessoriesFolder + name;
+    if (!IsExistingFile(path)) path = appFolder + L"\\" + name;
+    // An empty application folder means its path did not fit in 260 characters either.
+    if (appFolder.empty() || path.size() > kMaxLibraryPath) {
+        VxTolvar::LogError(kOp, "fullPath size is unvalid");
+        return false;
+    }
+
+    // Held from before the signature check until after the load, without write or delete
+    // sharing, so the file that is checked cannot be changed or replaced before it is loaded.
+    VxTolvar::win::UniqueFile held(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held ||
+        (!VxTolvar::ProcessUtils::VerifyDigitalSignatureEx(path.c_str(), VxTolvar::kFirstExpectedSigner, false) &&
+         !VxTolvar::ProcessUtils::VerifyDigitalSignatureEx(path.c_str(), VxTolvar::kSecondExpectedSigner, false))) {
+        VxTolvar::LogError(kOp, "signature is not verified");
+        return false;
+    }
+
+    // A full path: the loader takes this file, never one found through the search path.
+    VxTolvar::win::UniqueModule loaded(LoadLibraryW(ExactLoadPath(path).c_str()));
+    if (!loaded) {
+        const DWORD error = GetLastError();
+        VxTolvar::LogError(kOp, "appKivroBaseDll: LoadLibrary false.errorno = ", error);
+        return false;
+    }
+    // The loader may still redirect a name (a module already loaded under it, a system
+    // redirection); hand out the module only when it is the very file that was checked.
+    if (!SameFile(held.get(), ModulePath(loaded.get()))) {
+        VxTolvar::LogError(kOp, "signature is not verified");
+        return false;
+    }
+    module = loaded.release();
+    return true;
+}
+
+int VendorDllMgr::SetDriverScanIpPath(const std::wstring& ipAddress) {
+    // TEMPORARY until RegistryUtils is implemented: the same calls it makes.
+    VxTolvar::win::UniqueHKey key;
+    bool ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kScanPortKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, key.put(), nullptr) == ERROR_SUCCESS;
+    const std::wstring text = ipAddress.c_str();
+    ok = ok && RegSetValueExW(key.get(), kScanAddressValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    if (!ok) {
+        VxTolvar::LogError("VendorDllMgr::SetDriverScanIpPath", "Set Scan ip value failed.");
+        return kScanAddressNotStored;
+    }
+    return kOk;
+}

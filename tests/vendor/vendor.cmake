@@ -1,0 +1,32 @@
+# Vendor SDK manager. The manager reads its configuration and loads libraries from the running
+# program's folder, so the tests lay out application folders and run vendor_probe in them, with
+# copies of vendor_fixture signed by the test PKI's certificates.
+add_library(vendor_fixture SHARED vendor_fixture_dll.cpp)
+set_target_properties(vendor_fixture PROPERTIES PREFIX "" OUTPUT_NAME VendorFixture)
+
+set(_vendor_fixture_copies)
+foreach(_kind IN ITEMS first second other firstcase unsigned tampered)
+  if(_kind STREQUAL "unsigned")
+    set(_how UNSIGNED)
+  elseif(_kind STREQUAL "tampered")
+    set(_how SIGNER first TAMPERED)
+  else()
+    set(_how SIGNER ${_kind})
+  endif()
+  tolvar_sign_copy(vendor_fixture_${_kind} TARGET vendor_fixture ${_how}
+                   OUTPUT "${CMAKE_BINARY_DIR}/bin/vendor_fixture/${_kind}/VendorFixture.dll")
+  list(APPEND _vendor_fixture_copies vendor_fixture_${_kind})
+endforeach()
+
+add_executable(vendor_probe vendor_probe.cpp)
+target_link_libraries(vendor_probe PRIVATE Tolvar nlohmann_json_headers)
+target_link_options(vendor_probe PRIVATE -municode)
+tolvar_version_resource(vendor_probe DESCRIPTION "Tolvar vendor manager probe" MANIFEST)
+
+tolvar_add_gtest(vendor_tests SOURCES vendor_config_test.cpp vendor_load_test.cpp vendor_cli_test.cpp
+                 LIBS nlohmann_json_headers)
+add_dependencies(vendor_tests vendor_probe tolvar ${_vendor_fixture_copies} tolvar_sample_installation)
+
+# The scan address goes to a machine-wide key that the host tests also touch.
+tolvar_add_gtest(vendor_registry_tests SOURCES vendor_registry_test.cpp)
+set_tests_properties(vendor_registry_tests PROPERTIES RESOURCE_LOCK machine_registry)

@@ -1,0 +1,181 @@
+// tolvar vendors [--json]              the configured printer vendors and their SDK libraries
+// tolvar vendors --load NAME [--json]  verify and load one vendor's library, call its greeting
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "console.h"
+#include "tolvar/vendor/printer_host.h"
+#include "tolvar/vendor/vendor_dll_mgr.h"
+#include "vxlogger/vxlogger.h"
+
+namespace tolvar_cli {
+namespace {
+
+using nlohmann::json;
+
+// The export of the sample vendor SDK that --load calls to show the library works.
+const char kGreetingExport[] = "VendorSdkGetGreeting";
+
+std::string Text(const std::string& ansi) { return Utf8(Tolvar::StringToWString(ansi)); }
+
+std::string Dump(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n"; }
+
+// Collects the library's log lines while it lives, to explain a refusal.
+class LogLines {
+public:
+    LogLines() { VxLogger::GetInstance()->SetSink(&LogLines::OnLine, this); }
+    ~LogLines() { VxLogger::GetInstance()->SetSink(nullptr, nullptr); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    static void OnLine(void* context, LOG_MESSAGE_LEVEL level, const wchar_t* line) {
+        if (level >= LOG_LEVEL_ERROR && line) static_cast<LogLines*>(context)->lines_.push_back(Utf8(line));
+    }
+    std::vector<std::string> lines_;
+};
+
+int Fail(bool asJson, const std::string& message, json details = json::object()) {
+    if (asJson) {
+        details["error"] = message;
+        Out(Dump(details));
+    } else {
+        Err("tolvar vendors: " + message + "\n");
+    }
+    return 1;
+}
+
+std::string NoVendorsMessage() {
+    return "no vendors configured: no readable VendorSdkCfg.xml with vendors for this platform under " +
+           Utf8(Tolvar::GetCurrentExePath());
+}
+
+bool IsFile(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+int ListVendors(bool asJson) {
+    VendorDllMgr& manager = VendorDllMgr::GetInstance();
+    std::vector<VendorInfo> vendors;
+    if (manager.GetCurrentSupportList(vendors) != VendorDllMgr::kOk) return Fail(asJson, NoVendorsMessage());
+
+    json out = {{"applicationFolder", Utf8(Tolvar::GetCurrentExePath())}, {"vendors", json::array()}};
+    std::string text = "Application folder: " + out["applicationFolder"].get<std::string>() + "\n" +
+                       std::to_string(vendors.size()) + " vendor(s) configured:\n";
+    for (const VendorInfo& vendor : vendors) {
+        std::wstring library;
+        int status = manager.GetPrinterDllByVendorName(Tolvar::StringToWString(vendor.name), library);
+        const char* state = status == VendorDllMgr::kPathTooLong ? "path too long"
+                            : IsFile(library)                    ? "present"
+                                                                 : "missing";
+        out["vendors"].push_back({{"name", Text(vendor.name)},
+                                  {"productId", Text(vendor.productId)},
+                                  {"sdkname", Text(vendor.sdkname)},
+                                  {"driverPathName", Text(vendor.driverPathName)},
+                                  {"usbIds", Text(vendor.usbIds)},
+                                  {"discoverDllName", Text(vendor.discoverDllName)},
+                                  {"scanInterfaceDllName", Text(vendor.scanInterfaceDllName)},
+                                  {"library", Utf8(library)},
+                                  {"libraryState", state},
+                                  {"status", status}});
+        text += "\n  " + Text(vendor.name) + "  (product " + Text(vendor.productId) + ")\n" +
+                "    library:   " + Utf8(library) + "  [" + state + "]\n" +
+                "    driver:    " + Text(vendor.driverPathName) + "\n" +
+                "    USB ids:   " + Text(vendor.usbIds) + "\n" +
+                "    discover:  " + Text(vendor.discoverDllName) + "\n" +
+                "    scan:      " + Text(vendor.scanInterfaceDllName) + "\n";
+    }
+    Out(asJson ? Dump(out) : text);
+    return 0;
+}
+
+int LoadVendor(const std::wstring& name, bool asJson) {
+    VendorDllMgr& manager = VendorDllMgr::GetInstance();
+    json out = {{"vendor", Utf8(name)}};
+    std::wstring library;
+    const int status = manager.GetPrinterDllByVendorName(name, library);
+    if (status == VendorDllMgr::kVendorTableEmpty) return Fail(asJson, NoVendorsMessage(), out);
+    std::vector<VendorInfo> vendors;
+    manager.GetCurrentSupportList(vendors);
+    if (status == VendorDllMgr::kVendorNotSupported) {
+        std::string known;
+        for (const VendorInfo& vendor : vendors) known += (known.empty() ? "" : ", ") + Text(vendor.name);
+        return Fail(asJson, "unknown vendor '" + Utf8(name) + "' (configured: " + known + ")", out);
+    }
+    out["library"] = Utf8(library);
+    if (status == VendorDllMgr::kPathTooLong)
+        return Fail(asJson, "the library path of vendor '" + Utf8(name) + "' is longer than 260 characters", out);
+
+    std::string sdkname;
+    const std::string ansiName = Tolvar::WStringToString(name);
+    for (const VendorInfo& vendor : vendors) {
+        if (vendor.name == ansiName) sdkname = vendor.sdkname;
+    }
+
+    HMODULE module = nullptr;
+    bool loaded = false;
+    std::vector<std::string> reasons;
+    {
+        LogLines log;
+        loaded = manager.GetDeviceHandle(module, sdkname);
+        reasons = log.lines();
+    }
+    out["loaded"] = loaded;
+    if (!loaded) {
+        out["log"] = reasons;
+        std::string message = "vendor '" + Utf8(name) + "': " + Text(sdkname) + " was refused or could not be loaded";
+        for (const std::string& reason : reasons) message += "\n  " + reason;
+        return Fail(asJson, message, out);
+    }
+
+    wchar_t modulePath[1024] = {};
+    GetModuleFileNameW(module, modulePath, 1024);
+    out["module"] = Utf8(modulePath);
+    out["export"] = kGreetingExport;
+    using Greeting = const char* (*)();
+    auto greeting = reinterpret_cast<Greeting>(reinterpret_cast<void*>(GetProcAddress(module, kGreetingExport)));
+    const char* text = greeting ? greeting() : nullptr;
+    const bool hasReply = text != nullptr;
+    const std::string reply = hasReply ? text : "";  // copied: the text lives in the library
+    out["greeting"] = hasReply ? json(reply) : json(nullptr);
+    FreeLibrary(module);
+
+    if (asJson) {
+        Out(Dump(out));
+    } else {
+        Out("Vendor " + Utf8(name) + ": signature verified, library loaded\n  " + Utf8(modulePath) + "\n" +
+            (hasReply ? "  " + std::string(kGreetingExport) + "() = \"" + reply + "\"\n"
+                   : "  (the library has no " + std::string(kGreetingExport) + " export)\n"));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunVendors(const Args& args) {
+    bool asJson = false;
+    bool load = false;
+    std::wstring name;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == L"--json") {
+            asJson = true;
+        } else if (args[i] == L"--load" && i + 1 < args.size() && !load) {
+            load = true;
+            name = args[++i];
+        } else {
+            Err("usage: tolvar vendors [--json]\n"
+                "       tolvar vendors --load NAME [--json]\n");
+            return 2;
+        }
+    }
+    return load ? LoadVendor(name, asJson) : ListVendors(asJson);
+}
+
+}  // namespace tolvar_cli
