@@ -89,8 +89,8 @@ bool VendorDllMgr::GetXMLDocumentToVendorInfo(VxXMLDocument& doc) {
     static const char kOp[] = "VendorDllMgr::GetXMLDocumentToVendorInfo";
     const std::wstring appFolder = Tolvar::GetCurrentExePath();
     if (appFolder.empty()) {
-        // No application folder (its path does not fit): the places would resolve against the
-        // drive root and pick up someone else's file, so the configuration counts as missing.
+        // The application folder could not be read: the places would then resolve against the
+        // current drive's root and pick up someone else's file, so the file counts as missing.
         VxTolvar::LogInfo(kOp, "LoadFile is err=", static_cast<int>(VX_XML_ERROR_FILE_NOT_FOUND));
         return false;
     }
@@ -194,7 +194,7 @@ bool VendorDllMgr::GetDeviceHandle(HMODULE& module, const std::string& dllName) 
     const std::wstring name = Tolvar::StringToWString(dllName);
     std::wstring path = appFolder + kAccessoriesFolder + name;
     if (!IsExistingFile(path)) path = appFolder + L"\\" + name;
-    // An empty application folder means its path did not fit in 260 characters either.
+    // Without the application folder the path would resolve against the current drive's root.
     if (appFolder.empty() || path.size() > kMaxLibraryPath) {
         VxTolvar::LogError(kOp, "fullPath size is unvalid");
         return false;

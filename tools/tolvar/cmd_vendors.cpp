@@ -22,6 +22,8 @@ using nlohmann::json;
 const char kGreetingExport[] = "VendorSdkGetGreeting";
 
 std::string Text(const std::string& ansi) { return Utf8(Tolvar::StringToWString(ansi)); }
+// For the readable listing: an empty field shows as "-".
+std::string Shown(const std::string& ansi) { return ansi.empty() ? "-" : Text(ansi); }
 
 std::string Dump(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n"; }
 
@@ -85,12 +87,12 @@ int ListVendors(bool asJson) {
                                   {"library", Utf8(library)},
                                   {"libraryState", state},
                                   {"status", status}});
-        text += "\n  " + Text(vendor.name) + "  (product " + Text(vendor.productId) + ")\n" +
+        text += "\n  " + Text(vendor.name) + "  (product " + Shown(vendor.productId) + ")\n" +
                 "    library:   " + Utf8(library) + "  [" + state + "]\n" +
-                "    driver:    " + Text(vendor.driverPathName) + "\n" +
-                "    USB ids:   " + Text(vendor.usbIds) + "\n" +
-                "    discover:  " + Text(vendor.discoverDllName) + "\n" +
-                "    scan:      " + Text(vendor.scanInterfaceDllName) + "\n";
+                "    driver:    " + Shown(vendor.driverPathName) + "\n" +
+                "    USB ids:   " + Shown(vendor.usbIds) + "\n" +
+                "    discover:  " + Shown(vendor.discoverDllName) + "\n" +
+                "    scan:      " + Shown(vendor.scanInterfaceDllName) + "\n";
     }
     Out(asJson ? Dump(out) : text);
     return 0;
