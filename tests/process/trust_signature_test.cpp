@@ -150,6 +150,10 @@ TEST(SignatureState, CheckedFileIsReleasedOnEveryPath) {
     }
 }
 
+// Both settings of checkChainRevocation give the same answers here: Wine 8 does no revocation
+// checking (the test certificates carry no revocation data, which Windows itself would report as
+// an unknown revocation status when asked to check). The flag's effect on the request is checked
+// in trust_request_test.cpp.
 INSTANTIATE_TEST_SUITE_P(ChainRevocation, SignatureTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Checked" : "CacheOnly";
