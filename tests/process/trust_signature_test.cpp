@@ -27,9 +27,13 @@ bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::wstring Upper(std::wstring text) {
-    for (auto& c : text) c = static_cast<wchar_t>(towupper(c));
-    return text;
+// The first name in other letter case, as the test PKI spells it: ASCII letters upper-cased, or
+// lower-cased when the name has no lower-case letter.
+std::wstring OtherCase(const std::wstring& name) {
+    std::wstring upper = name, lower = name;
+    for (auto& c : upper) if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    for (auto& c : lower) if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return upper != name ? upper : lower;
 }
 
 class SignatureTest : public ::testing::TestWithParam<bool> {
@@ -49,7 +53,7 @@ TEST_P(SignatureTest, SignerNameMustOccurExactlyInTheSubject) {
     const std::wstring partOfFirst = first.substr(1, first.size() - 2);
     const std::wstring cnFirst = L"CN=" + first;
     const std::wstring firstSpace = first + L" ";
-    const std::wstring upperFirst = Upper(first);
+    const std::wstring otherCase = OtherCase(first);
     struct Row { const wchar_t* file; std::wstring signer; bool expected; };
     const Row rows[] = {
         {L"signed_first", first, true},
@@ -59,11 +63,11 @@ TEST_P(SignatureTest, SignerNameMustOccurExactlyInTheSubject) {
         {L"signed_first", L"", true},              // an empty name matches any subject
         {L"signed_first", firstSpace, false},      // no trimming
         {L"signed_first", second, false},
-        {L"signed_first", upperFirst, false},      // case-sensitive
+        {L"signed_first", otherCase, false},       // case-sensitive
         {L"signed_second", second, true},
         {L"signed_second", first, false},
         {L"signed_firstcase", first, false},
-        {L"signed_firstcase", upperFirst == first ? L"\x1" : upperFirst, upperFirst != first},
+        {L"signed_firstcase", otherCase, true},
         {L"signed_other", first, false},
         {L"signed_other", second, false},
         {L"signed_other", L"", true},
