@@ -10,6 +10,7 @@
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/vendor/printer_host.h"
+#include "vendor/vendor_dll_mgr_internal.h"
 
 namespace {
 
@@ -66,7 +67,15 @@ std::wstring ModulePath(HMODULE module) {
     }
 }
 
+VxTolvar::vendor_detail::VerifiedHook g_verifiedHook = nullptr;
+void* g_verifiedHookContext = nullptr;
+
 }  // namespace
+
+void VxTolvar::vendor_detail::SetVerifiedHookForTesting(VerifiedHook hook, void* context) {
+    g_verifiedHook = hook;
+    g_verifiedHookContext = context;
+}
 
 VendorDllMgr& VendorDllMgr::GetInstance() {
     static VendorDllMgr instance;
@@ -210,6 +219,8 @@ bool VendorDllMgr::GetDeviceHandle(HMODULE& module, const std::string& dllName) 
         VxTolvar::LogError(kOp, "signature is not verified");
         return false;
     }
+
+    if (g_verifiedHook) g_verifiedHook(path, g_verifiedHookContext);
 
     // A full path: the loader takes this file, never one found through the search path.
     VxTolvar::win::UniqueModule loaded(LoadLibraryW(ExactLoadPath(path).c_str()));

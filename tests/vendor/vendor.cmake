@@ -30,3 +30,8 @@ add_dependencies(vendor_tests vendor_probe tolvar ${_vendor_fixture_copies} tolv
 # The scan address goes to a machine-wide key that the host tests also touch.
 tolvar_add_gtest(vendor_registry_tests SOURCES vendor_registry_test.cpp)
 set_tests_properties(vendor_registry_tests PROPERTIES RESOURCE_LOCK machine_registry)
+
+# White-box: acts in the window between the signature check and the load through the loader's
+# internal seam.
+tolvar_add_gtest(vendor_internal_tests INTERNAL SOURCES vendor_hold_test.cpp)
+add_dependencies(vendor_internal_tests ${_vendor_fixture_copies})
