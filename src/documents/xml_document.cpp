@@ -1,9 +1,22 @@
 // The document wrapper: owns the parser's document and its whole tree.
 #include "tolvar/documents/xml_document.h"
 
-#include <new>
+#include <cstdio>
 
 #include "documents/xml_internal.h"
+
+namespace VxTolvar {
+namespace xml_detail {
+
+bool PrintToFile(tinyxml2::XMLDocument* doc, std::FILE* file) {
+    if (!doc || !file) return false;
+    const bool printed = doc->SaveFile(file, false) == tinyxml2::XML_SUCCESS;
+    const bool flushed = std::fflush(file) == 0;
+    return printed && flushed && !std::ferror(file);
+}
+
+}  // namespace xml_detail
+}  // namespace VxTolvar
 
 namespace xd = VxTolvar::xml_detail;
 
@@ -38,8 +51,13 @@ VxXmlError VxXMLDocument::LoadFile(const std::string& path) {
 
 VxXmlError VxXMLDocument::SaveFile(const std::string& path) {
     if (path.empty() || !m_document) return VX_XML_EMPTY_ARGUMENT;
-    return m_document->SaveFile(path.c_str(), false) == tinyxml2::XML_SUCCESS ? VX_XML_SUCCESS
-                                                                               : VX_XML_SAVE_FAILED;
+    // Opened as the parser's own SaveFile(path) opens it (ANSI path, text mode), but here, so
+    // that a failed write or flush is seen and reported.
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return VX_XML_SAVE_FAILED;
+    bool written = xd::PrintToFile(m_document, file);
+    if (std::fclose(file) != 0) written = false;
+    return written ? VX_XML_SUCCESS : VX_XML_SAVE_FAILED;
 }
 
 VxXmlElement VxXMLDocument::RootElement() const {

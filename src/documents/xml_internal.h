@@ -2,6 +2,7 @@
 // white-box tests can reach what the public classes keep private.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include <tinyxml2.h>
@@ -14,6 +15,10 @@ inline const char* NameOrAny(const std::string& name) { return name.empty() ? nu
 
 // A text from the parser, which may hand back null.
 inline std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+
+// Prints `doc`, indented, into `file`: true only when the parser reports success and the stream
+// took every byte (the printer itself does not look at write errors, so a full disk would pass).
+bool PrintToFile(tinyxml2::XMLDocument* doc, std::FILE* file);
 
 // True when `node` is `element` itself or one of its ancestors: linking it under `element` would
 // close a loop and cut the whole branch out of the document.

@@ -3,9 +3,11 @@
 
 #include <tinyxml2.h>
 
+#include <cstdio>
 #include <string>
 
 #include "documents/xml_internal.h"
+#include "support/temp_dir.h"
 #include "tolvar/documents/xml_document.h"
 
 namespace {
@@ -92,6 +94,26 @@ TEST(XmlNewText, TextNodeBelongsToTheDocument) {
     ASSERT_NE(r, nullptr);
     r->InsertEndChild(text);
     EXPECT_EQ(doc.RootElement().Value(), "hello \xc3\xa9");
+}
+
+TEST(XmlSave, WriteErrorsAreNotReportedAsSaved) {
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse("<r><a>text</a></r>"), tinyxml2::XML_SUCCESS);
+    tolvar_test::TempDir dir;
+    const std::wstring path = dir.File(L"out.xml");
+
+    std::FILE* file = _wfopen(path.c_str(), L"w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(xd::PrintToFile(&doc, file));
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(tolvar_test::ReadFileBytes(path), "<r>\r\n    <a>text</a>\r\n</r>\r\n");
+
+    // The printer ignores write errors: a stream that takes nothing must not pass as saved.
+    file = _wfopen(path.c_str(), L"rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(xd::PrintToFile(&doc, file));
+    std::fclose(file);
+    EXPECT_FALSE(xd::PrintToFile(nullptr, nullptr));
 }
 
 }  // namespace
