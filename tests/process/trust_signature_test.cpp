@@ -51,7 +51,10 @@ TEST_P(SignatureTest, SignerNameMustOccurExactlyInTheSubject) {
     const std::wstring first = kFirstExpectedSigner;
     const std::wstring second = kSecondExpectedSigner;
     const std::wstring partOfFirst = first.substr(1, first.size() - 2);
-    const std::wstring cnFirst = L"CN=" + first;
+    // Values holding X.500 special characters are shown in quotes: then the attribute and the
+    // name are no longer adjacent.
+    const bool quoted = first.find_first_of(L",+=\"<>#;") != std::wstring::npos;
+    const std::wstring cnFirst = quoted ? L"CN=\"" + first + L"\"" : L"CN=" + first;
     const std::wstring firstSpace = first + L" ";
     const std::wstring otherCase = OtherCase(first);
     struct Row { const wchar_t* file; std::wstring signer; bool expected; };
