@@ -79,9 +79,9 @@ TEST_P(SignatureTest, SignerNameMustOccurExactlyInTheSubject) {
         {L"tampered_first", first, false},
         {L"tampered_first", L"", false},
         {L"nested_first_other", first, true},       // the first signature counts...
-        {L"nested_first_other", L"Other Vendor", false},  // ...and only it
+        {L"nested_first_other", TRUST_OTHER_SIGNER, false},  // ...and only it
         {L"nested_other_first", first, false},
-        {L"nested_other_first", L"Other Vendor", true},
+        {L"nested_other_first", TRUST_OTHER_SIGNER, true},
         {L"no_such_file", L"", false},
     };
     for (const Row& row : rows) {
