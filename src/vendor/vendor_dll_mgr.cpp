@@ -9,6 +9,7 @@
 #include "process/signer_names.h"
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/process/process_utils.h"
+#include "tolvar/registry/registry_utils.h"
 #include "tolvar/vendor/printer_host.h"
 #include "vendor/vendor_dll_mgr_internal.h"
 
@@ -240,14 +241,9 @@ bool VendorDllMgr::GetDeviceHandle(HMODULE& module, const std::string& dllName) 
 }
 
 int VendorDllMgr::SetDriverScanIpPath(const std::wstring& ipAddress) {
-    // TEMPORARY until RegistryUtils is implemented: the same calls it makes.
-    VxTolvar::win::UniqueHKey key;
-    bool ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kScanPortKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, key.put(), nullptr) == ERROR_SUCCESS;
-    const std::wstring text = ipAddress.c_str();
-    ok = ok && RegSetValueExW(key.get(), kScanAddressValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    if (!ok) {
+    VxTolvar::RegistryUtils registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKey(kScanPortKey, true) || !registry.WriteString(kScanAddressValue, ipAddress)) {
         VxTolvar::LogError("VendorDllMgr::SetDriverScanIpPath", "Set Scan ip value failed.");
         return kScanAddressNotStored;
     }

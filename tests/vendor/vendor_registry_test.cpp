@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+
 #include <string>
+#include <vector>
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -59,6 +62,66 @@ TEST(VendorScanAddress, AnyTextIsStoredAsIpAddr) {
         EXPECT_EQ(stored, text);
     }
     EXPECT_FALSE(log.Contains(L"Set Scan ip value failed.(VendorDllMgr::SetDriverScanIpPath)"));
+}
+
+// Denies everyone access to the key while it lives (the owner keeps the right to put the
+// access list back), then restores an access list that lets everyone in again.
+class LockedKey {
+public:
+    LockedKey() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, READ_CONTROL | WRITE_DAC, &key) != ERROR_SUCCESS) return;
+        DWORD size = 0;
+        RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+        saved_.resize(size);
+        if (size && RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, saved_.data(), &size) == ERROR_SUCCESS)
+            locked_ = SetSddl(key, L"D:P(D;;KA;;;WD)");
+        RegCloseKey(key);
+    }
+    ~LockedKey() {
+        if (!locked_) return;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+            RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, saved_.data());
+            RegCloseKey(key);
+        }
+    }
+    bool locked() const { return locked_; }
+
+private:
+    static bool SetSddl(HKEY key, const wchar_t* sddl) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+            return false;
+        bool ok = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+        LocalFree(descriptor);
+        return ok;
+    }
+    std::vector<unsigned char> saved_;
+    bool locked_ = false;
+};
+
+TEST(VendorScanAddress, AKeyThatCannotBeOpenedGives2011) {
+    SavedAddress saved;
+    VendorDllMgr manager;
+    ASSERT_EQ(manager.SetDriverScanIpPath(L"10.0.0.1"), 0);  // the key exists from here on
+    tolvar_test::LogCapture log;
+    int result = -1;
+    {
+        LockedKey locked;
+        ASSERT_TRUE(locked.locked());
+        HKEY probe = nullptr;
+        LONG access = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &probe);
+        if (probe) RegCloseKey(probe);
+        if (access == ERROR_SUCCESS) GTEST_SKIP() << "Wine does not apply the key's access list here";
+        result = manager.SetDriverScanIpPath(L"10.0.0.2");
+    }
+    EXPECT_EQ(result, 2011);
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, L"Set Scan ip value failed.(VendorDllMgr::SetDriverScanIpPath)"));
+    std::wstring stored;
+    DWORD type = 0;
+    ASSERT_TRUE(ReadAddress(stored, type));
+    EXPECT_EQ(stored, L"10.0.0.1");
 }
 
 }  // namespace
