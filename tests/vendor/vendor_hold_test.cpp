@@ -20,8 +20,6 @@ std::wstring Fixture(const wchar_t* kind) {
     return tolvar_test::ExeDir() + L"\\vendor_fixture\\" + kind + L"\\VendorFixture.dll";
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 class VendorHold : public ::testing::Test {
 protected:
     void SetUp() override {

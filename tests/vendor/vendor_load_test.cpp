@@ -70,9 +70,14 @@ TEST(VendorLoad, TheAccessoriesFolderComesFirst) {
         SCOPED_TRACE(c.label);
         ProbeApp app;
         ASSERT_TRUE(app.ready());
-        if (c.accessoriesKind && *c.accessoriesKind) ASSERT_TRUE(app.CopyFixture(c.accessoriesKind, kAccessory));
-        if (c.accessoriesKind && !*c.accessoriesKind) ASSERT_TRUE(app.MakeDir(kAccessory));
-        if (c.besideKind) ASSERT_TRUE(app.CopyFixture(c.besideKind, L"Vendor.dll"));
+        if (c.accessoriesKind && *c.accessoriesKind) {
+            ASSERT_TRUE(app.CopyFixture(c.accessoriesKind, kAccessory));
+        } else if (c.accessoriesKind) {
+            ASSERT_TRUE(app.MakeDir(kAccessory));
+        }
+        if (c.besideKind) {
+            ASSERT_TRUE(app.CopyFixture(c.besideKind, L"Vendor.dll"));
+        }
         ProbeRun run = app.Run(L"load Vendor.dll");
         ASSERT_EQ(run.results.size(), 1u) << run.output;
         EXPECT_EQ(run.results[0]["ok"], c.expectedFile != nullptr) << run.LogText();
