@@ -90,6 +90,25 @@ TEST(VendorCli, LoadsSignedVendorsAndRefusesTheUnsignedOne) {
     EXPECT_EQ(ok["greeting"], "Sample printer vendor SDK 1.2.0: ready");
 }
 
+TEST(VendorCli, AnAccessoryCopyIsShownWhereItLoadsFrom) {
+    Installation app;
+    ASSERT_TRUE(app.ready());
+    const std::wstring accessory = app.File(L"components\\accessories_center\\BorealPrintSdk.dll");
+    ASSERT_TRUE(tolvar_test::MakeDirs(app.File(L"components\\accessories_center")));
+    ASSERT_TRUE(MoveFileW(app.File(L"BorealPrintSdk.dll").c_str(), accessory.c_str()));
+
+    tolvar_test::ChildResult list = app.Run(L"vendors --json");
+    json out = json::parse(list.output, nullptr, false);
+    ASSERT_TRUE(out.is_object()) << list.output;
+    EXPECT_EQ(out["vendors"][1]["library"], tolvar_test::Narrow(app.File(L"BorealPrintSdk.dll")));
+    EXPECT_EQ(out["vendors"][1]["loadsFrom"], tolvar_test::Narrow(accessory));
+    EXPECT_EQ(out["vendors"][1]["libraryState"], "present");
+
+    tolvar_test::ChildResult load = app.Run(L"vendors --load Boreal");
+    EXPECT_EQ(load.exitCode, 0u) << load.output;
+    EXPECT_TRUE(Has(load.output, tolvar_test::Narrow(accessory))) << load.output;
+}
+
 TEST(VendorCli, FailuresSayWhatIsWrongAndExitNonZero) {
     Installation app;
     ASSERT_TRUE(app.ready());

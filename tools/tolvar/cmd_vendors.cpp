@@ -74,8 +74,12 @@ int ListVendors(bool asJson) {
     for (const VendorInfo& vendor : vendors) {
         std::wstring library;
         int status = manager.GetPrinterDllByVendorName(Tolvar::StringToWString(vendor.name), library);
+        // The loader prefers a copy in the accessories folder over the one beside the program.
+        const std::wstring accessory = Tolvar::GetCurrentExePath() + L"\\components\\accessories_center\\" +
+                                       Tolvar::StringToWString(vendor.sdkname);
+        const std::wstring loadsFrom = IsFile(accessory) ? accessory : library;
         const char* state = status == VendorDllMgr::kPathTooLong ? "path too long"
-                            : IsFile(library)                    ? "present"
+                            : IsFile(loadsFrom)                  ? "present"
                                                                  : "missing";
         out["vendors"].push_back({{"name", Text(vendor.name)},
                                   {"productId", Text(vendor.productId)},
@@ -85,10 +89,12 @@ int ListVendors(bool asJson) {
                                   {"discoverDllName", Text(vendor.discoverDllName)},
                                   {"scanInterfaceDllName", Text(vendor.scanInterfaceDllName)},
                                   {"library", Utf8(library)},
+                                  {"loadsFrom", Utf8(loadsFrom)},
                                   {"libraryState", state},
                                   {"status", status}});
         text += "\n  " + Text(vendor.name) + "  (product " + Shown(vendor.productId) + ")\n" +
                 "    library:   " + Utf8(library) + "  [" + state + "]\n" +
+                (loadsFrom != library ? "    loads:     " + Utf8(loadsFrom) + "\n" : std::string()) +
                 "    driver:    " + Shown(vendor.driverPathName) + "\n" +
                 "    USB ids:   " + Shown(vendor.usbIds) + "\n" +
                 "    discover:  " + Shown(vendor.discoverDllName) + "\n" +
