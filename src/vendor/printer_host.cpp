@@ -17,6 +17,8 @@
 #include "core/win_handles.h"
 #include "tolvar/core/safe_string.h"
 #include "tolvar/core/text_utils.h"
+#include "tolvar/process/process_utils.h"
+#include "tolvar/registry/registry_utils.h"
 #include "vendor/printer_host_internal.h"
 #include "vendor/wlan_handles.h"
 
@@ -33,6 +35,29 @@ const wchar_t kPrinterAppKey[] = L"SOFTWARE\\Veltrix\\VxPrinter";
 const wchar_t kWindowsVersionKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 const wchar_t kBiosKey[] = L"HARDWARE\\DESCRIPTION\\System\\BIOS";
 const wchar_t kDriverInf[] = L"\\Driver\\KvoDriver\\Printer\\VXV01PRNDRV.inf";
+
+// One string value through a read-only RegistryUtils key; false when nothing was read.
+bool ReadRegistryString(HKEY root, const std::wstring& key, const std::wstring& name,
+                        std::wstring& value) {
+    VxTolvar::RegistryUtils registry;
+    registry.SetRootKey(root);
+    if (!registry.OpenKeyReadOnly(key)) return false;
+    return registry.ReadString(name, value);
+}
+
+// The console user's value under HKEY_USERS\<sid>\<relativeKey>, or `fallback` when it is
+// missing or empty. Without a SID there is no user hive to read: HKEY_USERS itself holds only
+// the hives, so nothing below it is asked.
+std::wstring ReadUserValue(const std::wstring& relativeKey, const std::wstring& name,
+                           const std::wstring& fallback) {
+    std::wstring sid = VxTolvar::ProcessUtils::GetCurrentUserSidstr();
+    std::wstring value;
+    if (sid.empty() || !ReadRegistryString(HKEY_USERS, sid + relativeKey, name, value) ||
+        value.empty()) {
+        return fallback;
+    }
+    return value;
+}
 
 }  // namespace
 
@@ -98,6 +123,30 @@ std::string Tolvar::DecimalToHexUp(unsigned short number, int width) {
     return text;
 }
 
+bool Tolvar::IsInstalledByAccessoryCenter() {
+    std::wstring value;
+    return ReadRegistryString(HKEY_LOCAL_MACHINE, kPrinterAppKey, L"InstallBy", value) &&
+           value == L"1";
+}
+
+std::wstring Tolvar::GetCurrentUserLanguage() {
+    return ReadUserValue(L"\\Control Panel\\International\\", L"LocaleName", L"en-US");
+}
+
+std::string Tolvar::GetCountryCode() {
+    return TextUtils::WStringToString(
+        ReadUserValue(L"\\Control Panel\\International\\Geo", L"Name", L"US"), kUtf8);
+}
+
+std::string Tolvar::GetPCOS() {
+    std::wstring name;
+    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, kWindowsVersionKey, L"ProductName", name)) {
+        LogError("Tolvar::GetPCOS", "Get Registry failed.");
+        return {};
+    }
+    return TextUtils::WStringToString(name, kUtf8);
+}
+
 std::string Tolvar::GetPCVersion() {
     wchar_t path[kPathChars] = {};
     UINT length = GetSystemDirectoryW(path, kPathChars);
@@ -128,6 +177,20 @@ std::string Tolvar::GetPCVersion() {
     return text.str();  // digits and dots: the same bytes in UTF-8
 }
 
+std::string Tolvar::GetPCModelName() {
+    std::wstring family;
+    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, kBiosKey, L"SystemFamily", family)) {
+        LogError("Tolvar::GetPCModelName", "Get Registry failed.");
+        return {};
+    }
+    std::wstring version;
+    if (!ReadRegistryString(HKEY_LOCAL_MACHINE, kBiosKey, L"SystemVersion", version)) {
+        LogError("Tolvar::GetPCModelName", "Get Registry failed.");
+        return TextUtils::WStringToString(family, kUtf8);
+    }
+    return TextUtils::WStringToString(family + L" " + version, kUtf8);
+}
+
 std::string Tolvar::GetKvoDriverVersion() {
     std::wstring inf = GetCurrentExePath() + kDriverInf;
     WIN32_FILE_ATTRIBUTE_DATA data = {};
@@ -152,6 +215,12 @@ std::string Tolvar::GetKvoDriverVersion() {
         return {};
     }
     return TextUtils::WStringToString(parts[1], kUtf8);
+}
+
+void Tolvar::DisconnectCurrentWIFI() {
+    if (!VxTolvar::ProcessUtils::ExecuteCommand("netsh wlan disconnect")) {
+        LogError("Tolvar::DisconnectCurrentWIFI", "ExecuteCommand failed");
+    }
 }
 
 bool Tolvar::GetConnectedWifiSsid(std::wstring& ssid) {

@@ -1,0 +1,71 @@
+// The application folder from module names longer than the usual 260-character buffer. Wine
+// cannot start a program from such a path, so the reading is driven by a stand-in for
+// GetModuleFileName that keeps its contract (cut to size - 1, terminated, returns size).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vendor/printer_host_internal.h"
+
+namespace {
+
+using VxTolvar::host_detail::FolderOf;
+using VxTolvar::host_detail::MainModuleFileName;
+
+std::wstring g_name;
+int g_calls = 0;
+
+DWORD WINAPI FakeModuleFileNameW(HMODULE, wchar_t* buffer, DWORD size) {
+    ++g_calls;
+    if (size == 0) return 0;
+    size_t n = g_name.size() < size ? g_name.size() : size - 1;
+    g_name.copy(buffer, n);
+    buffer[n] = L'\0';
+    if (n < g_name.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    return static_cast<DWORD>(n);
+}
+
+DWORD WINAPI FakeModuleFileNameA(HMODULE, char* buffer, DWORD size) {
+    std::wstring wide(size, L'\0');
+    DWORD length = FakeModuleFileNameW(nullptr, &wide[0], size);
+    for (DWORD i = 0; i <= length && i < size; ++i) buffer[i] = static_cast<char>(wide[i]);
+    return length;
+}
+
+DWORD WINAPI FailingModuleFileName(HMODULE, wchar_t*, DWORD) { return 0; }
+
+std::wstring FolderNamed(size_t atLeast) {
+    std::wstring folder = L"C:\\Program Files\\Veltrix";
+    while (folder.size() < atLeast) folder += L"\\PrinterCompanion";
+    return folder;
+}
+
+TEST(HostMainModuleFileName, ReadsNamesOfEveryLengthWhole) {
+    for (size_t length : {20u, 255u, 259u, 260u, 261u, 300u, 600u, 5000u}) {
+        std::wstring folder = FolderNamed(length);
+        g_name = folder + L"\\app.exe";
+        g_calls = 0;
+        EXPECT_EQ(FolderOf(MainModuleFileName<wchar_t>(FakeModuleFileNameW)), folder) << g_name.size();
+        EXPECT_EQ(g_calls > 1, g_name.size() >= 260u) << "names that fit are read once";
+        EXPECT_EQ(FolderOf(MainModuleFileName<char>(FakeModuleFileNameA)), std::string(folder.begin(), folder.end()))
+            << g_name.size();
+    }
+}
+
+TEST(HostMainModuleFileName, FailureGivesEmpty) {
+    EXPECT_EQ(MainModuleFileName<wchar_t>(FailingModuleFileName), L"");
+    EXPECT_EQ(FolderOf(std::wstring()), L"");
+}
+
+TEST(HostFolderOf, DropsOnlyTheFileName) {
+    EXPECT_EQ(FolderOf(std::wstring(L"C:\\Apps\\Kvo\\kvo.exe")), L"C:\\Apps\\Kvo");
+    EXPECT_EQ(FolderOf(std::string("C:\\Apps\\kvo.exe")), "C:\\Apps");
+    EXPECT_EQ(FolderOf(std::wstring(L"\\\\server\\share\\kvo.exe")), L"\\\\server\\share");
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// The host queries against the real (Wine) system: registry values set for a moment and put
+// back, the driver INF laid out beside a probe program, ntdll's version numbers, the WLAN
+// service.
+#include <windows.h>
+#include <wlanapi.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "tolvar/process/process_utils.h"
+#include "tolvar/vendor/printer_host.h"
+
+namespace {
+
+using tolvar_test::LogCapture;
+using tolvar_test::TempDir;
+
+// One registry value, changed for the length of a test and then restored exactly (its type
+// and bytes, or its absence). A key this guard had to create is removed again when empty.
+class RegValueGuard {
+public:
+    RegValueGuard(HKEY root, const std::wstring& key, const std::wstring& name)
+        : root_(root), key_(key), name_(name) {
+        DWORD disposition = 0;
+        ok_ = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hkey_,
+                              &disposition) == ERROR_SUCCESS;
+        if (!ok_) return;
+        createdKey_ = disposition == REG_CREATED_NEW_KEY;
+        DWORD size = 0;
+        if (RegQueryValueExW(hkey_, name.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+            existed_ = true;
+            saved_.resize(size);
+            RegQueryValueExW(hkey_, name.c_str(), nullptr, &type_, saved_.data(), &size);
+            saved_.resize(size);
+        }
+    }
+    ~RegValueGuard() {
+        if (!ok_) return;
+        if (existed_) {
+            RegSetValueExW(hkey_, name_.c_str(), 0, type_, saved_.data(), static_cast<DWORD>(saved_.size()));
+        } else {
+            RegDeleteValueW(hkey_, name_.c_str());
+        }
+        RegCloseKey(hkey_);
+        if (createdKey_) RegDeleteKeyW(root_, key_.c_str());  // refused while it has subkeys
+    }
+    RegValueGuard(const RegValueGuard&) = delete;
+    RegValueGuard& operator=(const RegValueGuard&) = delete;
+
+    bool ok() const { return ok_; }
+    bool SetString(const std::wstring& value, DWORD type = REG_SZ) {
+        return RegSetValueExW(hkey_, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    bool SetDword(DWORD value) {
+        return RegSetValueExW(hkey_, name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              sizeof value) == ERROR_SUCCESS;
+    }
+    bool Delete() {
+        LONG rc = RegDeleteValueW(hkey_, name_.c_str());
+        return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+    }
+
+private:
+    HKEY root_;
+    std::wstring key_;
+    std::wstring name_;
+    HKEY hkey_ = nullptr;
+    bool ok_ = false;
+    bool createdKey_ = false;
+    bool existed_ = false;
+    DWORD type_ = REG_NONE;
+    std::vector<BYTE> saved_;
+};
+
+const wchar_t kPrinterKey[] = L"SOFTWARE\\Veltrix\\VxPrinter";
+const wchar_t kWindowsKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+const wchar_t kBiosKey[] = L"HARDWARE\\DESCRIPTION\\System\\BIOS";
+
+// ---- installation marker ------------------------------------------------------------------
+
+TEST(HostInstalledByAccessoryCenter, OnlyTheExactStringOneCounts) {
+    RegValueGuard installBy(HKEY_LOCAL_MACHINE, kPrinterKey, L"InstallBy");
+    ASSERT_TRUE(installBy.ok());
+    struct Case {
+        const wchar_t* value;
+        DWORD type;
+        bool expected;
+    } cases[] = {
+        {L"1", REG_SZ, true},   {L"1", REG_EXPAND_SZ, true}, {L"01", REG_SZ, false},
+        {L"1 ", REG_SZ, false}, {L"", REG_SZ, false},        {L"true", REG_SZ, false},
+        {L"2", REG_SZ, false},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(installBy.SetString(c.value, c.type));
+        EXPECT_EQ(Tolvar::IsInstalledByAccessoryCenter(), c.expected) << "\"" << tolvar_test::Narrow(c.value) << "\"";
+    }
+    ASSERT_TRUE(installBy.SetDword(1));
+    EXPECT_FALSE(Tolvar::IsInstalledByAccessoryCenter()) << "a number is not the string marker";
+    ASSERT_TRUE(installBy.Delete());
+    EXPECT_FALSE(Tolvar::IsInstalledByAccessoryCenter());
+    EXPECT_TRUE(log.Lines().empty()) << "failures of this query are silent";
+}
+
+// ---- the signed-in user's language and country --------------------------------------------
+
+class HostUserSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sid_ = VxTolvar::ProcessUtils::GetCurrentUserSidstr();
+        if (sid_.empty()) GTEST_SKIP() << "no console user SID could be had";
+    }
+    std::wstring sid_;
+};
+
+TEST_F(HostUserSettings, LanguageIsTheUsersLocaleNameOrEnUs) {
+    RegValueGuard locale(HKEY_USERS, sid_ + L"\\Control Panel\\International", L"LocaleName");
+    ASSERT_TRUE(locale.ok());
+    LogCapture log;
+    ASSERT_TRUE(locale.SetString(L"fr-CA"));
+    EXPECT_EQ(Tolvar::GetCurrentUserLanguage(), L"fr-CA");
+    ASSERT_TRUE(locale.SetString(L""));
+    EXPECT_EQ(Tolvar::GetCurrentUserLanguage(), L"en-US");
+    ASSERT_TRUE(locale.Delete());
+    EXPECT_EQ(Tolvar::GetCurrentUserLanguage(), L"en-US");
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(HostUserSettings, CountryIsTheUsersGeoNameInUtf8OrUs) {
+    RegValueGuard geo(HKEY_USERS, sid_ + L"\\Control Panel\\International\\Geo", L"Name");
+    ASSERT_TRUE(geo.ok());
+    LogCapture log;
+    ASSERT_TRUE(geo.SetString(L"DE"));
+    EXPECT_EQ(Tolvar::GetCountryCode(), "DE");
+    ASSERT_TRUE(geo.SetString(L"\u00c5X"));  // not ANSI-only: the answer is UTF-8
+    EXPECT_EQ(Tolvar::GetCountryCode(), "\xC3\x85X");
+    ASSERT_TRUE(geo.SetString(L""));
+    EXPECT_EQ(Tolvar::GetCountryCode(), "US");
+    ASSERT_TRUE(geo.Delete());
+    EXPECT_EQ(Tolvar::GetCountryCode(), "US");
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+// ---- OS name and PC model -------------------------------------------------------------------
+
+TEST(HostPCOS, ProductNameInUtf8OrEmptyWithALogLine) {
+    RegValueGuard product(HKEY_LOCAL_MACHINE, kWindowsKey, L"ProductName");
+    ASSERT_TRUE(product.ok());
+    {
+        LogCapture log;
+        ASSERT_TRUE(product.SetString(L"Windows 10 Pro \u00e9dition"));
+        EXPECT_EQ(Tolvar::GetPCOS(), "Windows 10 Pro \xC3\xA9" "dition");
+        EXPECT_TRUE(log.Lines().empty());
+    }
+    LogCapture log;
+    ASSERT_TRUE(product.Delete());
+    EXPECT_EQ(Tolvar::GetPCOS(), "");
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, L"Get Registry failed.(Tolvar::GetPCOS)"));
+}
+
+TEST(HostPCModelName, FamilySpaceVersionOrWhatCouldBeRead) {
+    RegValueGuard family(HKEY_LOCAL_MACHINE, kBiosKey, L"SystemFamily");
+    RegValueGuard version(HKEY_LOCAL_MACHINE, kBiosKey, L"SystemVersion");
+    ASSERT_TRUE(family.ok() && version.ok());
+    const std::wstring failed = L"Get Registry failed.(Tolvar::GetPCModelName)";
+    {
+        LogCapture log;
+        ASSERT_TRUE(family.SetString(L"ThinkBook \u00fc"));
+        ASSERT_TRUE(version.SetString(L"14 G6"));
+        EXPECT_EQ(Tolvar::GetPCModelName(), "ThinkBook \xC3\xBC 14 G6");
+        EXPECT_TRUE(log.Lines().empty());
+    }
+    {
+        LogCapture log;
+        ASSERT_TRUE(version.Delete());
+        EXPECT_EQ(Tolvar::GetPCModelName(), "ThinkBook \xC3\xBC");
+        EXPECT_EQ(log.Lines().size(), 1u);
+        EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, failed));
+    }
+    {
+        LogCapture log;
+        ASSERT_TRUE(version.SetString(L"14 G6"));
+        ASSERT_TRUE(family.Delete());
+        EXPECT_EQ(Tolvar::GetPCModelName(), "");
+        EXPECT_EQ(log.Lines().size(), 1u) << "the version is not asked without a family";
+        EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, failed));
+    }
+}
+
+// ---- OS version numbers -----------------------------------------------------------------------
+
+TEST(HostPCVersion, MajorMinorAndPlainBuildOfTheRunningSystem) {
+    // The test program carries the Windows 10 manifest, so GetVersionExW is not capped and
+    // agrees with ntdll's own numbers.
+    OSVERSIONINFOEXW info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ASSERT_TRUE(GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)));
+#pragma GCC diagnostic pop
+    std::ostringstream expected;
+    expected << info.dwMajorVersion << '.' << info.dwMinorVersion << '.' << info.dwBuildNumber;
+    LogCapture log;
+    EXPECT_EQ(Tolvar::GetPCVersion(), expected.str());
+    EXPECT_TRUE(log.Lines().empty());
+    // ntdll keeps flag bits above the build number; they must not show.
+    using GetNumbers = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
+    auto get = reinterpret_cast<GetNumbers>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetNtVersionNumbers")));
+    ASSERT_NE(get, nullptr);
+    DWORD major = 0, minor = 0, build = 0;
+    get(&major, &minor, &build);
+    std::ostringstream plain;
+    plain << major << '.' << minor << '.' << (build & 0x0FFFFFFF);
+    EXPECT_EQ(Tolvar::GetPCVersion(), plain.str());
+}
+
+// ---- the application folder and the driver INF beside a probe program ------------------------
+
+// Runs host_probe copied into `folder`; returns its "key=value" lines (a key may repeat).
+std::multimap<std::string, std::string> RunProbe(const std::wstring& folder, const std::wstring& what) {
+    std::multimap<std::string, std::string> answers;
+    tolvar_test::ChildResult child = tolvar_test::RunChild(folder + L"\\host_probe.exe", what, folder);
+    EXPECT_TRUE(child.started && !child.timedOut && child.exitCode == 0) << child.output;
+    std::istringstream lines(child.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t eq = line.find('=');
+        if (eq != std::string::npos) answers.emplace(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return answers;
+}
+
+std::vector<std::string> LogsOf(const std::multimap<std::string, std::string>& answers, const std::string& level) {
+    std::vector<std::string> lines;
+    auto range = answers.equal_range("L" + level);
+    for (auto it = range.first; it != range.second; ++it) lines.push_back(it->second);
+    return lines;
+}
+
+TEST(HostCurrentExePath, IsTheMainProgramsFolderWithoutSeparator) {
+    EXPECT_EQ(Tolvar::GetCurrentExePath(), tolvar_test::ExeDir());
+    TempDir app;
+    ASSERT_TRUE(tolvar_test::CopyBesideLibraries({L"host_probe.exe"}, app.path()));
+    auto answers = RunProbe(app.path(), L"path");
+    EXPECT_EQ(answers.find("W")->second, tolvar_test::Narrow(app.path()));
+    // The temporary folder's name is ASCII, so its ANSI form is the same text.
+    EXPECT_EQ(answers.find("A")->second, tolvar_test::Narrow(app.path()));
+}
+
+class HostKvoDriverVersion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tolvar_test::CopyBesideLibraries({L"host_probe.exe"}, app_.path()));
+        inf_ = app_.path() + L"\\Driver\\KvoDriver\\Printer\\VXV01PRNDRV.inf";
+    }
+    std::multimap<std::string, std::string> Probe() { return RunProbe(app_.path(), L"driver"); }
+    TempDir app_;
+    std::wstring inf_;
+};
+
+TEST_F(HostKvoDriverVersion, TheVersionFieldOfDriverVer) {
+    struct Case {
+        const char* line;
+        const char* version;
+    } cases[] = {
+        {"DriverVer=06/21/2023,1.2.3.4", "1.2.3.4"},
+        {"DriverVer = 06/21/2023, 1.2.3.4", " 1.2.3.4"},   // spaces after the comma stay
+        {"DriverVer=06/21/2023,1.2.3.4,extra", "1.2.3.4"},  // two commas: the text between them
+        {"DriverVer=06/21/2023,,5.6", "5.6"},               // a run of commas splits once
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tolvar_test::WriteFileBytes(
+            inf_, std::string("[Version]\r\nSignature=\"$Windows NT$\"\r\n") + c.line + "\r\n\r\n[Other]\r\nDriverVer=x,9\r\n"));
+        auto answers = Probe();
+        EXPECT_EQ(answers.find("V")->second, c.version) << c.line;
+        EXPECT_TRUE(LogsOf(answers, "4").empty()) << c.line;
+    }
+}
+
+TEST_F(HostKvoDriverVersion, ReadsAUtf16InfWithBom) {
+    std::wstring text = L"\ufeff[Version]\r\nDriverVer=01/02/2024,10.0.1.7\r\n";
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(
+        inf_, std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t))));
+    EXPECT_EQ(Probe().find("V")->second, "10.0.1.7");
+}
+
+TEST_F(HostKvoDriverVersion, AValueWithoutCommaIsInvalid) {
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(inf_, "[Version]\r\nDriverVer=06/21/2023\r\n"));
+    auto answers = Probe();
+    EXPECT_EQ(answers.find("V")->second, "");
+    EXPECT_EQ(LogsOf(answers, "4"),
+              std::vector<std::string>{"DriverVer invalid.06/21/2023(Tolvar::GetKvoDriverVersion)"});
+}
+
+TEST_F(HostKvoDriverVersion, AMissingKeyLogsTheSystemsErrorCode) {
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(inf_, "[Version]\r\nClass=Printer\r\n[Strings]\r\nDriverVer=1,2\r\n"));
+    auto answers = Probe();
+    EXPECT_EQ(answers.find("V")->second, "");
+    std::vector<std::string> errors = LogsOf(answers, "4");
+    ASSERT_EQ(errors.size(), 1u);
+    // Windows reports 2 for a missing key; Wine leaves 0.
+    const std::string prefix = "GetKvoDriverVersion from inf file failed.";
+    EXPECT_TRUE(errors[0] == prefix + "2(Tolvar::GetKvoDriverVersion)" ||
+                errors[0] == prefix + "0(Tolvar::GetKvoDriverVersion)")
+        << errors[0];
+}
+
+TEST_F(HostKvoDriverVersion, NoFileOrADirectoryInItsPlace) {
+    auto answers = Probe();
+    EXPECT_EQ(answers.find("V")->second, "");
+    EXPECT_EQ(LogsOf(answers, "4"), std::vector<std::string>{"file not exist.(Tolvar::GetKvoDriverVersion)"});
+
+    ASSERT_TRUE(tolvar_test::MakeDirs(inf_));
+    answers = Probe();
+    EXPECT_EQ(answers.find("V")->second, "");
+    EXPECT_EQ(LogsOf(answers, "4"), std::vector<std::string>{"file not exist.(Tolvar::GetKvoDriverVersion)"});
+}
+
+// ---- Wi-Fi ------------------------------------------------------------------------------------------
+
+bool AnyWifiConnected() {
+    HANDLE client = nullptr;
+    DWORD negotiated = 0;
+    if (WlanOpenHandle(2, nullptr, &negotiated, &client) != ERROR_SUCCESS) return false;
+    bool connected = false;
+    WLAN_INTERFACE_INFO_LIST* list = nullptr;
+    if (WlanEnumInterfaces(client, nullptr, &list) == ERROR_SUCCESS && list) {
+        for (DWORD i = 0; i < list->dwNumberOfItems; ++i)
+            connected = connected || list->InterfaceInfo[i].isState == wlan_interface_state_connected;
+        WlanFreeMemory(list);
+    }
+    WlanCloseHandle(client, nullptr);
+    return connected;
+}
+
+TEST(HostWifi, NoConnectedInterfaceGivesFalseAndAnEmptySsid) {
+    if (AnyWifiConnected()) GTEST_SKIP() << "this machine has a connected Wi-Fi interface";
+    LogCapture log;
+    std::wstring ssid = L"stale";
+    EXPECT_FALSE(Tolvar::GetConnectedWifiSsid(ssid));
+    EXPECT_EQ(ssid, L"");
+    EXPECT_TRUE(log.Lines().empty());
+    // Opening and closing the client handle on every call must not use anything up.
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(Tolvar::GetConnectedWifiSsid(ssid));
+}
+
+TEST(HostWifi, DisconnectRunsTheCommandQuietly) {
+    if (AnyWifiConnected()) GTEST_SKIP() << "this would drop the machine's Wi-Fi connection";
+    LogCapture log;
+    Tolvar::DisconnectCurrentWIFI();
+    EXPECT_FALSE(log.Contains(LOG_LEVEL_ERROR, L"ExecuteCommand failed(Tolvar::DisconnectCurrentWIFI)"));
+}
+
+}  // namespace
