@@ -13,6 +13,7 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {L"self-test", "check that the libraries inside Tolvar.dll work", RunSelfTest},
         {L"vendors", "configured printer vendors; --load NAME verifies and loads one", RunVendors},
+        {L"host", "what the printer application learns about this machine; --json for JSON", RunHost},
     };
     return commands;
 }
