@@ -80,7 +80,7 @@ public:
         ok_ = RegSetKeyValueW(HKEY_CURRENT_USER, key_.c_str(), L"Version", REG_SZ, version.c_str(),
                               static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     }
-    ~AppVersionSetting() { RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()), RegDeleteKeyW(HKEY_CURRENT_USER, key_.c_str()); }
+    ~AppVersionSetting() { RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
     bool ok() const { return ok_; }
 
 private:

@@ -59,14 +59,16 @@ public:
     static long QueryPidByProcessName(const std::wstring& name, std::vector<unsigned long>& pids,
                                       QueryProcessType type);
     static bool IsProcessExists(const std::wstring& name);
-    // 1 when the process could be opened; `path` gets its image path when that can be read.
+    // 1 when the process could be opened (ids 0 and 4 never are); `path` gets its image path
+    // when that can be read and is left alone otherwise.
     static int QueryProcessNameByPid(unsigned long pid, std::wstring& path);
     // Adds or replaces an entry per running process; entries of ended processes stay.
     static long EnumAllProcess(std::map<unsigned long, MonProcStruct>& processes);
     // Appends the modules of process `pid` (not cleared first); non-zero when the list could be
     // asked for.
     static int EnumAllModule(unsigned long pid, std::vector<ModuleInformation>& modules);
-    // SID text (S-1-5-...) of the user signed in at the console, or "".
+    // SID text (S-1-5-...) of the user signed in at the console, or "". Without another
+    // session's token (only services get one), that is the calling process's own user.
     static std::wstring GetCurrentUserSidstr();
 
     // ---- code signatures ------------------------------------------------------------------
