@@ -1,0 +1,15 @@
+# Process launching. Small programs started by the tests: one exits with a chosen code, one
+# writes how it was started into a file, one waits before writing, one stands in for the
+# desktop shell's tray window.
+set(_launch_helpers launch_exit launch_marker launch_wait launch_tray)
+foreach(helper IN LISTS _launch_helpers)
+  add_executable(${helper} "${CMAKE_CURRENT_SOURCE_DIR}/launch/${helper}.cpp")
+  target_link_options(${helper} PRIVATE -municode)
+  tolvar_version_resource(${helper} DESCRIPTION "Tolvar launch test program" MANIFEST)
+endforeach()
+target_link_libraries(launch_tray PRIVATE user32)
+
+tolvar_add_gtest(launch_tests SOURCES launch_test.cpp launch_support.cpp)
+add_dependencies(launch_tests ${_launch_helpers})
+tolvar_add_gtest(launch_internal_tests INTERNAL SOURCES launch_internal_test.cpp launch_support.cpp)
+add_dependencies(launch_internal_tests ${_launch_helpers})

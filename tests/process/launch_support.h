@@ -1,0 +1,34 @@
+// Shared pieces of the launching tests: the helper programs, their marker files and a
+// non-administrator calling thread.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+namespace launch_test {
+
+// <test folder>\<name>.exe, one of the programs in tests/process/launch/.
+std::wstring Helper(const wchar_t* name);
+bool Exists(const std::wstring& path);
+// Waits until `path` exists and can be read whole (the writer has closed it).
+bool WaitForFile(const std::wstring& path, unsigned long timeoutMs = 15000);
+// The key=value lines launch_marker writes; empty when the file is missing.
+std::map<std::wstring, std::wstring> ReadMarker(const std::wstring& path);
+
+// While it lives, the calling thread impersonates the process's own token with the local
+// Administrators group disabled (deny-only), so membership checks on the thread say "no".
+class NonAdminThread {
+public:
+    NonAdminThread();
+    ~NonAdminThread();
+    NonAdminThread(const NonAdminThread&) = delete;
+    NonAdminThread& operator=(const NonAdminThread&) = delete;
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+}  // namespace launch_test
