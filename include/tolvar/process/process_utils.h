@@ -41,13 +41,18 @@ public:
     // Starts `application` shown; true when it started. Null application: false, no log.
     static bool StartProcess(const wchar_t* application, wchar_t* commandLine);
     // Starts `commandLine` without a window and waits for it to end (its exit code is not
-    // examined). Command lines of 260 characters or more are refused.
+    // examined). Command lines of 260 characters or more are refused, and so is an unquoted
+    // program path whose leading words name more than one file ("C:\Program.exe" beside
+    // "C:\Program Files\..."): quote the program.
     static bool StartProcessWithWaitFinish(std::wstring commandLine);
-    // Runs `command` through cmd.exe /C, hidden, and waits: 1 when it ran to its end, 0 when it
-    // could not start or holds any of the characters % < | ^ & , ; ( ) !
+    // Runs `command` through the system folder's cmd.exe (/S /C, so quotes in it stay as
+    // written), hidden, and waits: 1 when it ran to its end, 0 when it could not start or holds
+    // any of % < > | ^ & , ; ( ) !, a line break or a NUL (nothing is started then).
     static int ExecuteCommand(std::string command);
     // Starts a program in the signed-in user's unelevated context: an elevated caller borrows the
-    // desktop shell's token; otherwise ShellExecuteW "open" (with `commandLine` as parameters).
+    // desktop shell's token (`commandLine` is the whole command line; with a null `application`
+    // the ambiguity rule of StartProcessWithWaitFinish applies); otherwise ShellExecuteW "open"
+    // (with `commandLine` as parameters and `showCommand`).
     static int CreateProcessNormal(const wchar_t* application, wchar_t* commandLine,
                                    wchar_t* currentDirectory, int showCommand);
     // 1 when the calling thread's token is a member of the local Administrators group.
