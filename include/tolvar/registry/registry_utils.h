@@ -91,8 +91,8 @@ public:
     bool CreateKey(const std::wstring& key);
     // True when `key` opens with 0x20009 plus the view bits; the access mask is unchanged.
     bool KeyExists(const std::wstring& key);
-    // Deletes `key` and all its subkeys, in the view of the access mask. An empty key text
-    // with no current key open (the root key itself) is refused.
+    // Deletes `key` and all its subkeys, in the view of the access mask. A key text that
+    // resolves to the root key itself ("" with no current key, or "\\") is refused.
     bool DeleteKey(const std::wstring& key);
     // Deletes parent\key with all its subkeys, ignoring the object's state and view; a key
     // that does not exist counts as deleted. An empty key text is refused.
