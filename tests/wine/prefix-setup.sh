@@ -16,13 +16,12 @@ if [ ! -f "$prefix/.tolvar-ready" ]; then
   wineserver -w
   touch "$prefix/.tolvar-ready"
 fi
-# A server that is still shutting down (from a previous run's stop) refuses -p for a moment.
-for attempt in 1 2 3 4 5; do
-  if wineserver -p </dev/null >/dev/null 2>&1 && wine cmd /c exit </dev/null >/dev/null 2>&1; then
-    break
-  fi
-  [ $attempt = 5 ] && { echo "wine prefix: the server did not start" >&2; exit 1; }
-  wineserver -w 2>/dev/null || true
+# -p fails while a server is already running (fine) or one is still shutting down after the
+# previous run's stop; the first client then starts a fresh one, so retry that briefly.
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 && break
+  [ $attempt = 10 ] && { echo "wine prefix: the server did not start" >&2; exit 1; }
   sleep 1
 done
 
