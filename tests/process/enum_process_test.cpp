@@ -65,7 +65,7 @@ public:
         if (sd) LocalFree(sd);
         if (!ok) return;
         HANDLE both[2] = {ready_, process_.hProcess};
-        started_ = WaitForMultipleObjects(2, both, FALSE, 30000) == WAIT_OBJECT_0;
+        started_ = WaitForMultipleObjects(2, both, FALSE, 60000) == WAIT_OBJECT_0;
     }
     ~Waiter() {
         Stop();
@@ -101,15 +101,17 @@ private:
 };
 
 // An ended process can still be opened while anyone holds a handle to it (under Wine for
-// about half a second after it ends): wait until its id no longer opens.
+// about half a second after it ends, longer on a loaded machine): wait until its id no longer
+// opens.
 bool WaitUntilGone(unsigned long pid) {
-    for (int i = 0; i < 100; ++i) {
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    for (;;) {
         HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
         if (!h) return true;
         CloseHandle(h);
+        if (GetTickCount64() > deadline) return false;
         Sleep(50);
     }
-    return false;
 }
 
 std::vector<unsigned long> Sorted(std::vector<unsigned long> ids) {

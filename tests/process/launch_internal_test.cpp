@@ -118,7 +118,7 @@ protected:
             trayPid_ = information.dwProcessId;
             CloseHandle(information.hThread);
             HANDLE waits[] = {ready_.value, tray_.value};
-            ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 20000), WAIT_OBJECT_0)
+            ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 60000), WAIT_OBJECT_0)
                 << "the stand-in shell window did not come up";
         }
     }

@@ -12,8 +12,9 @@ namespace launch_test {
 // <test folder>\<name>.exe, one of the programs in tests/process/launch/.
 std::wstring Helper(const wchar_t* name);
 bool Exists(const std::wstring& path);
-// Waits until `path` exists and can be read whole (the writer has closed it).
-bool WaitForFile(const std::wstring& path, unsigned long timeoutMs = 15000);
+// Waits until `path` exists and can be read whole (the writer has closed it). The deadline is
+// generous: starting a program under Wine on a loaded two-core machine can take seconds.
+bool WaitForFile(const std::wstring& path, unsigned long timeoutMs = 60000);
 // The key=value lines launch_marker writes; empty when the file is missing.
 std::map<std::wstring, std::wstring> ReadMarker(const std::wstring& path);
 
