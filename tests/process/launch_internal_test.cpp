@@ -42,17 +42,6 @@ bool HasLineLike(const LogCapture& log, const std::wstring& prefix, const std::w
     return false;
 }
 
-struct Handle {
-    HANDLE value = nullptr;
-    Handle() = default;
-    explicit Handle(HANDLE h) : value(h) {}
-    ~Handle() {
-        if (value) CloseHandle(value);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-};
-
 // Sets HKCU\Software\Wine\Drivers "Graphics" = "null" and puts back what was there.
 class NullDisplayDriver {
 public:
@@ -95,9 +84,9 @@ protected:
         const std::wstring unique = std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount64());
         const std::wstring readyName = L"TolvarLaunchTrayReady_" + unique;
         const std::wstring stopName = L"TolvarLaunchTrayStop_" + unique;
-        ready_.value = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
-        stop_.value = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
-        ASSERT_TRUE(ready_.value && stop_.value);
+        ready_.reset(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        stop_.reset(CreateEventW(nullptr, TRUE, FALSE, stopName.c_str()));
+        ASSERT_TRUE(ready_ && stop_);
 
         wchar_t station[128] = {};
         ASSERT_TRUE(GetUserObjectInformationW(GetProcessWindowStation(), UOI_NAME, station, sizeof station, nullptr));
@@ -114,17 +103,17 @@ protected:
             std::wstring line = L"\"" + Helper(L"launch_tray") + L"\" " + readyName + L" " + stopName;
             ASSERT_TRUE(CreateProcessW(Helper(L"launch_tray").c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
                                        nullptr, &startup, &information));
-            tray_.value = information.hProcess;
+            tray_.reset(information.hProcess);
             trayPid_ = information.dwProcessId;
             CloseHandle(information.hThread);
-            HANDLE waits[] = {ready_.value, tray_.value};
+            HANDLE waits[] = {ready_.get(), tray_.get()};
             ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 60000), WAIT_OBJECT_0)
                 << "the stand-in shell window did not come up";
         }
     }
     void TearDown() override {
-        if (stop_.value) SetEvent(stop_.value);
-        if (tray_.value) WaitForSingleObject(tray_.value, 10000);
+        if (stop_) SetEvent(stop_.get());
+        if (tray_) WaitForSingleObject(tray_.get(), 10000);
         if (desktop_) CloseDesktop(desktop_);
     }
     // Runs `work` on a thread attached to the private desktop (FindWindow looks at the calling
@@ -139,7 +128,7 @@ protected:
         ASSERT_TRUE(attached);
     }
 
-    Handle ready_, stop_, tray_;
+    VxTolvar::win::UniqueHandle ready_, stop_, tray_;
     DWORD trayPid_ = 0;
     HDESK desktop_ = nullptr;
 };
@@ -194,10 +183,9 @@ TEST_F(FakeShellTest, DupExplorerTokenDuplicatesTheShellProcessToken) {
         DWORD size = 0;
         ASSERT_TRUE(GetTokenInformation(token.get(), TokenType, &type, sizeof type, &size));
         EXPECT_EQ(type, TokenPrimary);
-        HANDLE trayToken = nullptr;
-        ASSERT_TRUE(OpenProcessToken(tray_.value, TOKEN_QUERY, &trayToken));
-        EXPECT_EQ(TokenUserSid(token.get()), TokenUserSid(trayToken));
-        CloseHandle(trayToken);
+        VxTolvar::win::UniqueHandle trayToken;
+        ASSERT_TRUE(OpenProcessToken(tray_.get(), TOKEN_QUERY, trayToken.put()));
+        EXPECT_EQ(TokenUserSid(token.get()), TokenUserSid(trayToken.get()));
     });
 }
 
