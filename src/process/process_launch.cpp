@@ -81,8 +81,8 @@ int CreateProcessAsShellUser(const wchar_t* application, wchar_t* commandLine, w
     // Loaded once and kept for the life of the process; a failed first load stays failed.
     static const HMODULE advapi = LoadLibraryW(advapiPath);
     if (!advapi) return 0;
-    auto createWithToken =
-        reinterpret_cast<CreateProcessWithTokenWFn>(GetProcAddress(advapi, "CreateProcessWithTokenW"));
+    auto createWithToken = reinterpret_cast<CreateProcessWithTokenWFn>(
+        reinterpret_cast<void*>(GetProcAddress(advapi, "CreateProcessWithTokenW")));
     if (!createWithToken) return 0;
 
     if (!application && IsAmbiguousCommandLine(commandLine)) {
