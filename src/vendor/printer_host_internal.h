@@ -17,7 +17,8 @@ constexpr DWORD kLongestModulePath = 32768;  // the longest path Windows can rep
 // one is read again into a buffer large enough for it. "" on failure.
 template <typename Char, typename Reader>
 std::basic_string<Char> MainModuleFileName(Reader read) {
-    for (DWORD size = kPathChars; size <= kLongestModulePath; size *= 2) {
+    // Doubling alone would stop at 16640 characters; the last try takes the longest size.
+    for (DWORD size = kPathChars;; size = size < kLongestModulePath / 2 ? size * 2 : kLongestModulePath) {
         std::basic_string<Char> buffer(size, Char());
         DWORD length = read(nullptr, &buffer[0], size);
         if (length == 0) return {};
@@ -25,8 +26,8 @@ std::basic_string<Char> MainModuleFileName(Reader read) {
             buffer.resize(length);
             return buffer;
         }
+        if (size == kLongestModulePath) return {};
     }
-    return {};
 }
 
 // The folder part of a file name, as PathRemoveFileSpec leaves it.

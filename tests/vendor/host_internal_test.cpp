@@ -46,7 +46,7 @@ std::wstring FolderNamed(size_t atLeast) {
 }
 
 TEST(HostMainModuleFileName, ReadsNamesOfEveryLengthWhole) {
-    for (size_t length : {20u, 255u, 259u, 260u, 261u, 300u, 600u, 5000u}) {
+    for (size_t length : {20u, 255u, 259u, 260u, 261u, 300u, 600u, 5000u, 20000u, 32700u}) {
         std::wstring folder = FolderNamed(length);
         g_name = folder + L"\\app.exe";
         g_calls = 0;
