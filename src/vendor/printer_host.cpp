@@ -89,12 +89,12 @@ std::string FolderOf(std::string path) {
 
 std::wstring Tolvar::GetCurrentExePath() {
     using namespace VxTolvar::host_detail;
-    return FolderOf(MainModuleFileName<wchar_t>(GetModuleFileNameW));
+    return FolderOf(ModuleFileName<wchar_t>(GetModuleFileNameW));
 }
 
 std::string Tolvar::GetCurrentExePathA() {
     using namespace VxTolvar::host_detail;
-    return FolderOf(MainModuleFileName<char>(GetModuleFileNameA));
+    return FolderOf(ModuleFileName<char>(GetModuleFileNameA));
 }
 
 std::wstring Tolvar::StringToWString(const std::string& text) {

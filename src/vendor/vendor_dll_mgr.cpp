@@ -11,6 +11,7 @@
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
 #include "tolvar/vendor/printer_host.h"
+#include "vendor/printer_host_internal.h"
 #include "vendor/vendor_dll_mgr_internal.h"
 
 namespace {
@@ -52,20 +53,6 @@ bool SameFile(HANDLE file, const std::wstring& otherPath) {
     if (!GetFileInformationByHandle(file, &a) || !GetFileInformationByHandle(other.get(), &b)) return false;
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
            a.nFileIndexLow == b.nFileIndexLow;
-}
-
-std::wstring ModulePath(HMODULE module) {
-    std::wstring path(1024, L'\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
-        if (length == 0) return L"";
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= 32768) return L"";
-        path.resize(path.size() * 2);
-    }
 }
 
 VxTolvar::vendor_detail::VerifiedHook g_verifiedHook = nullptr;
@@ -232,7 +219,8 @@ bool VendorDllMgr::GetDeviceHandle(HMODULE& module, const std::string& dllName) 
     }
     // The loader may still redirect a name (a module already loaded under it, a system
     // redirection); hand out the module only when it is the very file that was checked.
-    if (!SameFile(held.get(), ModulePath(loaded.get()))) {
+    const std::wstring loadedPath = VxTolvar::host_detail::ModuleFileName<wchar_t>(GetModuleFileNameW, loaded.get());
+    if (!SameFile(held.get(), loadedPath)) {
         VxTolvar::LogError(kOp, "signature is not verified");
         return false;
     }

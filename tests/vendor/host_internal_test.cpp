@@ -12,7 +12,7 @@
 namespace {
 
 using VxTolvar::host_detail::FolderOf;
-using VxTolvar::host_detail::MainModuleFileName;
+using VxTolvar::host_detail::ModuleFileName;
 
 std::wstring g_name;
 int g_calls = 0;
@@ -50,15 +50,15 @@ TEST(HostMainModuleFileName, ReadsNamesOfEveryLengthWhole) {
         std::wstring folder = FolderNamed(length);
         g_name = folder + L"\\app.exe";
         g_calls = 0;
-        EXPECT_EQ(FolderOf(MainModuleFileName<wchar_t>(FakeModuleFileNameW)), folder) << g_name.size();
+        EXPECT_EQ(FolderOf(ModuleFileName<wchar_t>(FakeModuleFileNameW)), folder) << g_name.size();
         EXPECT_EQ(g_calls > 1, g_name.size() >= 260u) << "names that fit are read once";
-        EXPECT_EQ(FolderOf(MainModuleFileName<char>(FakeModuleFileNameA)), std::string(folder.begin(), folder.end()))
+        EXPECT_EQ(FolderOf(ModuleFileName<char>(FakeModuleFileNameA)), std::string(folder.begin(), folder.end()))
             << g_name.size();
     }
 }
 
 TEST(HostMainModuleFileName, FailureGivesEmpty) {
-    EXPECT_EQ(MainModuleFileName<wchar_t>(FailingModuleFileName), L"");
+    EXPECT_EQ(ModuleFileName<wchar_t>(FailingModuleFileName), L"");
     EXPECT_EQ(FolderOf(std::wstring()), L"");
 }
 
