@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include "core/log.h"
@@ -188,7 +189,10 @@ int VendorDllMgr::GetCurrentSupportList(std::vector<VendorInfo>& list) {
 bool VendorDllMgr::GetDeviceHandle(HMODULE& module, const std::string& dllName) {
     static const char kOp[] = "VendorDllMgr::GetDeviceHandle";
     const std::wstring appFolder = Tolvar::GetCurrentExePath();
-    const std::wstring name = Tolvar::StringToWString(dllName);
+    // The Windows calls below read the name up to its first NUL; the extension test of the load
+    // must see that same name, or it would leave a ".dll" that follows the NUL to the loader.
+    std::wstring name = Tolvar::StringToWString(dllName);
+    name.resize(wcslen(name.c_str()));
     std::wstring path = appFolder + kAccessoriesFolder + name;
     if (!IsExistingFile(path)) path = appFolder + L"\\" + name;
     // Without the application folder the path would resolve against the current drive's root.

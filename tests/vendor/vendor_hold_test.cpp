@@ -112,4 +112,18 @@ TEST_F(VendorHold, ALibraryOtherThanTheCheckedFileIsNotHandedOut) {
     }
 }
 
+// The Windows calls read the name up to its first NUL; the library loaded must be the file they
+// checked, not "<that name>.dll" found because the extension sat after the NUL.
+TEST_F(VendorHold, ANameWithAnEmbeddedNulLoadsTheCheckedFile) {
+    ASSERT_TRUE(CopyFileW(Fixture(L"first").c_str(), (folder_ + L"\\vendorlib").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Fixture(L"unsigned").c_str(), (folder_ + L"\\vendorlib.dll").c_str(), FALSE));
+    VendorDllMgr manager;
+    HMODULE module = nullptr;
+    const std::string name = tolvar_test::Narrow(folderName_) + "\\vendorlib" + std::string(1, '\0') + ".dll";
+    ASSERT_TRUE(manager.GetDeviceHandle(module, name));
+    FreeLibrary(module);
+    EXPECT_NE(GetFileAttributesW((folder_ + L"\\vendorlib.loaded").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((folder_ + L"\\vendorlib.dll.loaded").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace
