@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "../core/win_handles.h"
+
 namespace {
 
 const wchar_t* LevelName(LOG_MESSAGE_LEVEL level) {
@@ -87,15 +89,10 @@ struct VxLogger::State {
     bool fileEnabled = true;
     int minimumLevel = LOG_LEVEL_INFO;
     std::wstring path;
-    HANDLE file = INVALID_HANDLE_VALUE;
-
-    void CloseFile() {
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-    }
+    VxTolvar::win::UniqueFile file;
 
     void Configure() {
-        CloseFile();
+        file.reset();
         std::wstring path_value = EnvironmentValue(L"VXLOGGER_FILE");
         fileEnabled = !(path_value == L"-" || _wcsicmp(path_value.c_str(), L"none") == 0);
         path = path_value.empty() ? DefaultLogPath() : path_value;
@@ -105,12 +102,12 @@ struct VxLogger::State {
 
     void WriteFile(LOG_MESSAGE_LEVEL level, const std::wstring& text) {
         if (!fileEnabled || path.empty() || static_cast<int>(level) < minimumLevel) return;
-        if (file == INVALID_HANDLE_VALUE) {
+        if (!file) {
             // Appending with full sharing lets several processes write one file.
-            file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (file == INVALID_HANDLE_VALUE) {
+            file.reset(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file) {
                 fileEnabled = false;  // do not retry on every entry
                 return;
             }
@@ -124,16 +121,13 @@ struct VxLogger::State {
         std::string line = ToUtf8(prefix + text);
         line += "\r\n";
         DWORD written = 0;
-        ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
 };
 
 VxLogger::VxLogger() : state_(new (std::nothrow) State) {}
 
-VxLogger::~VxLogger() {
-    if (state_) state_->CloseFile();
-    delete state_;
-}
+VxLogger::~VxLogger() { delete state_; }
 
 VxLogger* VxLogger::GetInstance() {
     static VxLogger instance;
