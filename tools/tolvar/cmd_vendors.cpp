@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "commands.h"
@@ -42,6 +44,11 @@ private:
     }
     std::vector<std::string> lines_;
 };
+
+struct FreeModule {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using OwnedModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, FreeModule>;
 
 int Fail(bool asJson, const std::string& message, json details = json::object()) {
     if (asJson) {
@@ -142,6 +149,7 @@ int LoadVendor(const std::wstring& name, bool asJson) {
         for (const std::string& reason : reasons) message += "\n  " + reason;
         return Fail(asJson, message, out);
     }
+    const OwnedModule owned(module);
 
     wchar_t modulePath[1024] = {};
     GetModuleFileNameW(module, modulePath, 1024);
@@ -153,7 +161,6 @@ int LoadVendor(const std::wstring& name, bool asJson) {
     const bool hasReply = text != nullptr;
     const std::string reply = hasReply ? text : "";  // copied: the text lives in the library
     out["greeting"] = hasReply ? json(reply) : json(nullptr);
-    FreeLibrary(module);
 
     if (asJson) {
         Out(Dump(out));
