@@ -115,12 +115,16 @@ bool Tolvar::ReadXmlNodeValue(VxXmlElement parent, const std::string& name, std:
 }
 
 std::string Tolvar::DecimalToHexUp(unsigned short number, int width) {
-    std::ostringstream stream;
-    stream << std::hex << std::setfill('0') << std::setw(width > 0 ? width : 0) << number;
-    std::string text = stream.str();
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
+    try {
+        std::ostringstream stream;
+        stream << std::hex << std::setfill('0') << std::setw(width > 0 ? width : 0) << number;
+        std::string text = stream.str();
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return text;
+    } catch (...) {
+        return std::string();  // a width too large to allocate: nothing may escape the library
+    }
 }
 
 bool Tolvar::IsInstalledByAccessoryCenter() {

@@ -33,7 +33,7 @@ public:
     static bool ReadXmlNodeValue(VxXmlElement parent, const std::string& name, std::string& value);
 
     // Upper-case hexadecimal, zero-padded on the left to `width`, never cut:
-    // (0x12D1, 2) gives "12D1", (10, 4) gives "000A".
+    // (0x12D1, 2) gives "12D1", (10, 4) gives "000A"; "" when the padding cannot be allocated.
     static std::string DecimalToHexUp(unsigned short number, int width);
 
     // True only when HKLM "SOFTWARE\Veltrix\VxPrinter" value "InstallBy" is exactly "1".
