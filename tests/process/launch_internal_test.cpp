@@ -167,7 +167,7 @@ TEST(ShellTokenTest, ElevatedCallerWithoutShellWindowStartsNothing) {
     EXPECT_TRUE(HasLineLike(log, kFindWindowFailed, kDupOp));
     EXPECT_EQ(log.Lines().size(), 1u);
     Sleep(300);
-    EXPECT_FALSE(launch_test::Exists(marker));  // ShellExecuteW was not tried either
+    EXPECT_FALSE(tolvar_test::PathExists(marker));  // ShellExecuteW was not tried either
 }
 
 // ---- a stand-in desktop shell -----------------------------------------------------------------
@@ -229,7 +229,7 @@ TEST_F(FakeShellTest, CreateProcessNormalRefusesAnAmbiguousUnquotedLine) {
     EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, L"CreateProcess refused: the unquoted program path names several files"
                                               L"(VxTolvar::ProcessUtils::CreateProcessNormal)"));
     Sleep(300);
-    EXPECT_FALSE(launch_test::Exists(marker));
+    EXPECT_FALSE(tolvar_test::PathExists(marker));
 }
 
 // ---- the checks on command texts --------------------------------------------------------------

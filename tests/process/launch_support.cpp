@@ -19,8 +19,6 @@ struct Handle {
 
 std::wstring Helper(const wchar_t* name) { return tolvar_test::ExeDir() + L"\\" + name + L".exe"; }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 bool WaitForFile(const std::wstring& path, unsigned long timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {

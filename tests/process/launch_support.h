@@ -11,7 +11,6 @@ namespace launch_test {
 
 // <test folder>\<name>.exe, one of the programs in tests/process/launch/.
 std::wstring Helper(const wchar_t* name);
-bool Exists(const std::wstring& path);
 // Waits until `path` exists and can be read whole (the writer has closed it). The deadline is
 // generous: starting a program under Wine on a loaded two-core machine can take seconds.
 bool WaitForFile(const std::wstring& path, unsigned long timeoutMs = 60000);

@@ -12,7 +12,6 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
-using launch_test::Exists;
 using launch_test::Helper;
 using launch_test::ReadMarker;
 using launch_test::WaitForFile;
@@ -57,7 +56,7 @@ TEST(StartProcessTest, StartsShownAndReturnsWithoutWaiting) {
 
     std::wstring waitLine = Quoted(Helper(L"launch_wait")) + L" 3000 " + Quoted(waitMarker);
     ASSERT_TRUE(ProcessUtils::StartProcess(Helper(L"launch_wait").c_str(), &waitLine[0]));
-    EXPECT_FALSE(Exists(waitMarker)) << "StartProcess waited for the program";
+    EXPECT_FALSE(tolvar_test::PathExists(waitMarker)) << "StartProcess waited for the program";
     EXPECT_TRUE(WaitForFile(waitMarker));
 }
 
@@ -99,7 +98,7 @@ TEST(StartProcessWithWaitFinishTest, WaitsForTheProgramAndIgnoresItsExitCode) {
     const ULONGLONG before = GetTickCount64();
     EXPECT_TRUE(ProcessUtils::StartProcessWithWaitFinish(Quoted(Helper(L"launch_wait")) + L" 1500 " + Quoted(waited)));
     EXPECT_GE(GetTickCount64() - before, 1400u);
-    EXPECT_TRUE(Exists(waited)) << "returned before the program ended";
+    EXPECT_TRUE(tolvar_test::PathExists(waited)) << "returned before the program ended";
 
     const std::wstring exited = dir.File(L"exit.txt");
     EXPECT_TRUE(ProcessUtils::StartProcessWithWaitFinish(Quoted(Helper(L"launch_exit")) + L" 9 " + Quoted(exited)));
@@ -128,7 +127,7 @@ TEST(StartProcessWithWaitFinishTest, CommandLinesOf260CharactersOrMoreAreRefused
         const std::wstring line = base + std::wstring(length - base.size(), L' ');
         const bool fits = length < 260;
         EXPECT_EQ(ProcessUtils::StartProcessWithWaitFinish(line), fits) << length;
-        EXPECT_EQ(Exists(marker), fits) << length;
+        EXPECT_EQ(tolvar_test::PathExists(marker), fits) << length;
         EXPECT_EQ(log.Contains(kError, L"wcscpy_s ret = " + std::to_wstring(ERANGE) +
                                            L"(VxTolvar::ProcessUtils::StartProcessWithWaitFinish)"),
                   !fits)
@@ -165,7 +164,7 @@ TEST(StartProcessWithWaitFinishTest, UnquotedPathWithSpacesRunsOnlyWhenUnambiguo
         EXPECT_FALSE(ProcessUtils::StartProcessWithWaitFinish(unquoted));
         EXPECT_TRUE(log.Contains(kError, L"CreateProcess refused: the unquoted program path names several files"
                                          L"(VxTolvar::ProcessUtils::StartProcessWithWaitFinish)"));
-        EXPECT_FALSE(Exists(marker));
+        EXPECT_FALSE(tolvar_test::PathExists(marker));
     }
     // Quoted, the program is exact and the planted one does not matter.
     ASSERT_TRUE(ProcessUtils::StartProcessWithWaitFinish(Quoted(program) + L" " + marker));
@@ -180,7 +179,7 @@ TEST(ExecuteCommandTest, RunsHiddenWaitsAndIgnoresTheExitCode) {
     const ULONGLONG before = GetTickCount64();
     EXPECT_EQ(ProcessUtils::ExecuteCommand(Ansi(Quoted(Helper(L"launch_wait")) + L" 1500 " + Quoted(waited))), 1);
     EXPECT_GE(GetTickCount64() - before, 1400u);
-    EXPECT_TRUE(Exists(waited)) << "returned before the command ended";
+    EXPECT_TRUE(tolvar_test::PathExists(waited)) << "returned before the command ended";
 
     const std::wstring exited = dir.File(L"exit.txt");
     EXPECT_EQ(ProcessUtils::ExecuteCommand(Ansi(Quoted(Helper(L"launch_exit")) + L" 9 " + Quoted(exited))), 1);
@@ -221,11 +220,11 @@ TEST(ExecuteCommandTest, RefusesInterpreterSyntaxWithoutStartingAnything) {
         EXPECT_EQ(ProcessUtils::ExecuteCommand(command), 0) << command;
         EXPECT_TRUE(log.Lines().empty()) << command;
     }
-    EXPECT_FALSE(Exists(marker));
-    EXPECT_FALSE(Exists(redirected));
+    EXPECT_FALSE(tolvar_test::PathExists(marker));
+    EXPECT_FALSE(tolvar_test::PathExists(redirected));
 
     EXPECT_EQ(ProcessUtils::ExecuteCommand(run), 1);  // the same command, clean
-    EXPECT_TRUE(Exists(marker));
+    EXPECT_TRUE(tolvar_test::PathExists(marker));
 }
 
 // ---- IsAdminPrivilege and CreateProcessNormal ------------------------------------------------

@@ -23,10 +23,6 @@ std::wstring Copy(const wchar_t* name) {
     return tolvar_test::ExeDir() + L"\\trust\\" + name + L".dll";
 }
 
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // The first name in other letter case, as the test PKI spells it: ASCII letters upper-cased, or
 // lower-cased when the name has no lower-case letter.
 std::wstring OtherCase(const std::wstring& name) {
@@ -39,7 +35,7 @@ std::wstring OtherCase(const std::wstring& name) {
 class SignatureTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Exists(Copy(L"signed_first"))) << "the signed test copies are missing: "
+        ASSERT_TRUE(tolvar_test::PathExists(Copy(L"signed_first"))) << "the signed test copies are missing: "
                                                    << tolvar_test::Narrow(Copy(L"signed_first"));
     }
     bool revocation() const { return GetParam(); }

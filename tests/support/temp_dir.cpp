@@ -36,6 +36,10 @@ TempDir::~TempDir() { RemoveTree(path_); }
 
 std::wstring TempDir::File(const std::wstring& relative) const { return path_ + L"\\" + relative; }
 
+bool PathExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool MakeDirs(const std::wstring& path) {
     if (path.empty()) return false;
     DWORD attributes = GetFileAttributesW(path.c_str());

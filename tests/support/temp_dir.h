@@ -25,6 +25,8 @@ private:
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // The whole file, or "" when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
+// True when a file or folder is at `path`.
+bool PathExists(const std::wstring& path);
 // Creates `path` and its missing parents.
 bool MakeDirs(const std::wstring& path);
 // Deletes a folder tree (plain files and folders only).
