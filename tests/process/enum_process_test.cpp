@@ -114,6 +114,16 @@ bool WaitUntilGone(unsigned long pid) {
     }
 }
 
+// The id of a helper that was started in `folder` and has ended since; 0 when it did not start
+// or did not go away.
+unsigned long EndedProcessId(const std::wstring& folder, const std::wstring& name) {
+    Waiter helper(folder, name);
+    if (!helper.started()) return 0;
+    const unsigned long pid = helper.pid();
+    helper.Stop();
+    return WaitUntilGone(pid) ? pid : 0;
+}
+
 std::vector<unsigned long> Sorted(std::vector<unsigned long> ids) {
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -185,11 +195,8 @@ TEST(ProcessEnumImagePath, OpenableProcessesOnly) {
     EXPECT_TRUE(SamePath(path, OwnPath())) << Narrow(path);
 
     TempDir dir;
-    Waiter helper(dir.path(), Unique(L"EnumEnded"));
-    ASSERT_TRUE(helper.started());
-    const unsigned long ended = helper.pid();
-    helper.Stop();
-    ASSERT_TRUE(WaitUntilGone(ended));
+    const unsigned long ended = EndedProcessId(dir.path(), Unique(L"EnumEnded"));
+    ASSERT_NE(ended, 0ul) << "the helper did not start or did not end";
 
     for (unsigned long pid : {0ul, 4ul, ended}) {
         SCOPED_TRACE(pid);
@@ -339,11 +346,8 @@ TEST(ProcessEnumModules, OwnModulesAtTheirLoadAddresses) {
 
 TEST(ProcessEnumModules, ProcessThatCannotBeOpened) {
     TempDir dir;
-    Waiter helper(dir.path(), Unique(L"EnumGone"));
-    ASSERT_TRUE(helper.started());
-    const unsigned long ended = helper.pid();
-    helper.Stop();
-    ASSERT_TRUE(WaitUntilGone(ended));
+    const unsigned long ended = EndedProcessId(dir.path(), Unique(L"EnumGone"));
+    ASSERT_NE(ended, 0ul) << "the helper did not start or did not end";
 
     std::vector<ModuleInformation> modules(2);
     EXPECT_EQ(ProcessUtils::EnumAllModule(ended, modules), 0);
