@@ -13,5 +13,5 @@
 #include "tolvar/registry/registry_utils.h"
 #include "tolvar/sysinfo/module_ver.h"
 #include "tolvar/sysinfo/os_version.h"
-#include "tolvar/vendor/printer_host.h"
-#include "tolvar/vendor/vendor_dll_mgr.h"
+#include "tolvar/printer_vendor/printer_host.h"
+#include "tolvar/printer_vendor/vendor_dll_mgr.h"

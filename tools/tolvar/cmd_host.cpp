@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "console.h"
 #include "tolvar/core/text_utils.h"
-#include "tolvar/vendor/printer_host.h"
+#include "tolvar/printer_vendor/printer_host.h"
 
 namespace tolvar_cli {
 

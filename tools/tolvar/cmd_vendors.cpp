@@ -11,8 +11,8 @@
 
 #include "commands.h"
 #include "console.h"
-#include "tolvar/vendor/printer_host.h"
-#include "tolvar/vendor/vendor_dll_mgr.h"
+#include "tolvar/printer_vendor/printer_host.h"
+#include "tolvar/printer_vendor/vendor_dll_mgr.h"
 #include "vxlogger/vxlogger.h"
 
 namespace tolvar_cli {

@@ -9,8 +9,8 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "tolvar/vendor/vendor_dll_mgr.h"
-#include "vendor/vendor_dll_mgr_internal.h"
+#include "tolvar/printer_vendor/vendor_dll_mgr.h"
+#include "printer_vendor/vendor_dll_mgr_internal.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "tolvar/vendor/vendor_dll_mgr.h"
+#include "tolvar/printer_vendor/vendor_dll_mgr.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "tolvar/vendor/printer_host.h"
+#include "tolvar/printer_vendor/printer_host.h"
 
 int main(int argc, char** argv) {
     std::string what = argc > 1 ? argv[1] : "";

@@ -11,7 +11,7 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "tolvar/core/text_utils.h"
-#include "tolvar/vendor/printer_host.h"
+#include "tolvar/printer_vendor/printer_host.h"
 
 namespace {
 

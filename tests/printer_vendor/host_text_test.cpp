@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tolvar/documents/xml_document.h"
-#include "tolvar/vendor/printer_host.h"
+#include "tolvar/printer_vendor/printer_host.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tolvar/process/process_utils.h"
-#include "tolvar/vendor/printer_host.h"
+#include "tolvar/printer_vendor/printer_host.h"
 
 namespace {
 

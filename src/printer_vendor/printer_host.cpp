@@ -1,6 +1,6 @@
 // Printer-host queries: facts about the machine that the printer companion application shows
 // or sends to its vendors' SDKs.
-#include "tolvar/vendor/printer_host.h"
+#include "tolvar/printer_vendor/printer_host.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -19,8 +19,7 @@
 #include "tolvar/core/text_utils.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
-#include "vendor/printer_host_internal.h"
-#include "vendor/wlan_handles.h"
+#include "printer_vendor/printer_host_internal.h"
 
 namespace {
 

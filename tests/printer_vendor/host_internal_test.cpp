@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "vendor/printer_host_internal.h"
+#include "printer_vendor/printer_host_internal.h"
 
 namespace {
 

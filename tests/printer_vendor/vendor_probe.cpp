@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tolvar/vendor/printer_host.h"
-#include "tolvar/vendor/vendor_dll_mgr.h"
+#include "tolvar/printer_vendor/printer_host.h"
+#include "tolvar/printer_vendor/vendor_dll_mgr.h"
 #include "vxlogger/vxlogger.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tolvar/vendor/vendor_dll_mgr.h"
+#include "tolvar/printer_vendor/vendor_dll_mgr.h"
 
 #include <windows.h>
 
@@ -11,9 +11,9 @@
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
-#include "tolvar/vendor/printer_host.h"
-#include "vendor/printer_host_internal.h"
-#include "vendor/vendor_dll_mgr_internal.h"
+#include "tolvar/printer_vendor/printer_host.h"
+#include "printer_vendor/printer_host_internal.h"
+#include "printer_vendor/vendor_dll_mgr_internal.h"
 
 namespace {
 
