@@ -3,6 +3,8 @@
 // e.g. "value size error(VxTolvar::RegistryUtils::WriteString)".
 #pragma once
 
+#include <exception>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -50,6 +52,36 @@ void LogError(const char* operation, const Parts&... parts) {
 template <typename... Parts>
 void LogInfo(const char* operation, const Parts&... parts) {
     detail::LogLine(LOG_LEVEL_INFO, operation, parts...);
+}
+
+}  // namespace VxTolvar
+
+namespace VxTolvar {
+
+// The one exception boundary of the exported functions: runs `body` and returns its result;
+// if anything escapes it (std::bad_alloc included), logs one level-4 line for `operation` and
+// returns `failure` instead, so nothing unwinds into the caller.
+template <typename Result, typename Body>
+Result Guarded(const char* operation, Result failure, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        LogError(operation, "out of memory");
+    } catch (const std::exception& e) {
+        LogError(operation, "unexpected failure: ", e.what());
+    } catch (...) {
+        LogError(operation, "unexpected failure");
+    }
+    return failure;
+}
+
+// The same for operations without a result.
+template <typename Body>
+void GuardedVoid(const char* operation, Body&& body) noexcept {
+    Guarded(operation, 0, [&] {
+        body();
+        return 0;
+    });
 }
 
 }  // namespace VxTolvar

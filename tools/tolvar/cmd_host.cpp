@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "args.h"
 #include "commands.h"
 #include "console.h"
 #include "tolvar/core/text_utils.h"
@@ -86,20 +87,11 @@ std::string ToText(const HostAnswers& a) {
 }  // namespace
 
 int RunHost(const Args& args) {
-    bool json = false;
-    for (const std::wstring& arg : args) {
-        if (arg == L"--json") {
-            json = true;
-        } else if (arg == L"--help" || arg == L"-h") {
-            Out(kHostUsage);
-            return 0;
-        } else {
-            Err("tolvar host: unknown option '" + Utf8(arg) + "'\n" + kHostUsage);
-            return 2;
-        }
-    }
+    ParsedArgs parsed;
+    int early = ParseArgs("host", kHostUsage, args, OptionSpec{{}, {}, 0, 0}, parsed);
+    if (early >= 0) return early;
     HostAnswers answers = AskHost();
-    Out(json ? ToJson(answers) : ToText(answers));
+    Out(parsed.json() ? ToJson(answers) : ToText(answers));
     // Every Windows system has these two; without them the other answers cannot be trusted.
     if (answers.applicationFolder.empty()) {
         Err("tolvar host: the application folder could not be determined\n");

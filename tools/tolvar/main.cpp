@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "args.h"
 #include "commands.h"
 #include "console.h"
 #include "tolvar/core/dependency_check.h"
@@ -18,11 +21,22 @@ const std::vector<Command>& Commands() {
     return commands;
 }
 
-int RunSelfTest(const Args&) {
+int RunSelfTest(const Args& args) {
+    static const char kUsage[] = "usage: tolvar self-test [--json]\n";
+    ParsedArgs parsed;
+    int early = ParseArgs("self-test", kUsage, args, OptionSpec{{}, {}, 0, 0}, parsed);
+    if (early >= 0) return early;
     std::string report;
     bool ok = VxTolvar::CheckDependencies(report);
-    Out(report);
-    return ok ? 0 : 1;
+    if (parsed.json()) {
+        nlohmann::ordered_json j;
+        j["ok"] = ok;
+        j["report"] = report;
+        Out(j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    } else {
+        Out(report);
+    }
+    return ok ? kExitDone : kExitFailed;
 }
 
 namespace {
@@ -31,12 +45,15 @@ void PrintHelp() {
     Out(std::string("tolvar ") + VxTolvar::LibraryVersion() + " - Tolvar system-utility library\n\n"
         "usage: tolvar <command> [options]\n\n"
         "  --version          print the library version\n"
-        "  help               this text\n");
+        "  help               this text\n"
+        "  <command> --help   the command's usage\n\n"
+        "commands (each takes --json):\n");
     for (const Command& command : Commands()) {
         std::string name = Utf8(command.name);
         name.resize(name.size() < 18 ? 18 : name.size(), ' ');
         Out("  " + name + " " + command.summary + "\n");
     }
+    Out("\nexit codes: 0 done, 1 refused or failed, 2 usage error\n");
 }
 
 }  // namespace
@@ -49,12 +66,12 @@ int wmain(int argc, wchar_t** argv) {
         PrintHelp();
         return args.empty() ? 2 : 0;
     }
-    if (args[0] == L"--version" || args[0] == L"version") {
-        Out(std::string("tolvar ") + VxTolvar::LibraryVersion() + "\n");
-        return 0;
-    }
     for (const Command& command : Commands()) {
         if (args[0] == command.name) return command.run(Args(args.begin() + 1, args.end()));
+    }
+    if (args[0] == L"--version") {
+        Out(std::string("tolvar ") + VxTolvar::LibraryVersion() + "\n");
+        return 0;
     }
     Err("tolvar: unknown command '" + Utf8(args[0]) + "' (try 'tolvar help')\n");
     return 2;
