@@ -27,5 +27,3 @@ target_compile_definitions(tolvar_signer_names INTERFACE
   "TOLVAR_SIGNER_NAME_1=L\"${TOLVAR_SIGNER_NAME_1}\""
   "TOLVAR_SIGNER_NAME_2=L\"${TOLVAR_SIGNER_NAME_2}\"")
 target_include_directories(tolvar_signer_names INTERFACE "${PROJECT_SOURCE_DIR}/src")
-# Build-tree only: the installed package does not carry it.
-target_link_libraries(tolvar_obj PUBLIC $<BUILD_INTERFACE:tolvar_signer_names>)
