@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "args.h"
 #include "commands.h"
 #include "console.h"
 #include "tolvar/printer_vendor/printer_host.h"
@@ -175,22 +176,14 @@ int LoadVendor(const std::wstring& name, bool asJson) {
 }  // namespace
 
 int RunVendors(const Args& args) {
-    bool asJson = false;
-    bool load = false;
-    std::wstring name;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == L"--json") {
-            asJson = true;
-        } else if (args[i] == L"--load" && i + 1 < args.size() && !load) {
-            load = true;
-            name = args[++i];
-        } else {
-            Err("usage: tolvar vendors [--json]\n"
-                "       tolvar vendors --load NAME [--json]\n");
-            return 2;
-        }
-    }
-    return load ? LoadVendor(name, asJson) : ListVendors(asJson);
+    static const char kUsage[] =
+        "usage: tolvar vendors [--json]\n"
+        "       tolvar vendors --load NAME [--json]\n";
+    ParsedArgs parsed;
+    int early = ParseArgs("vendors", kUsage, args, OptionSpec{{}, {L"--load"}, 0, 0}, parsed);
+    if (early >= 0) return early;
+    return parsed.HasValue(L"--load") ? LoadVendor(parsed.Value(L"--load"), parsed.json())
+                                      : ListVendors(parsed.json());
 }
 
 }  // namespace tolvar_cli
