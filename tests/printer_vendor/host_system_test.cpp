@@ -202,6 +202,27 @@ TEST(HostCurrentExePath, IsTheMainProgramsFolderWithoutSeparator) {
     EXPECT_EQ(answers.find("A")->second, tolvar_test::Narrow(app.path()));
 }
 
+// A folder name that the ANSI code page cannot write: GetModuleFileNameA would put the system's
+// substitution characters in its place, a path naming another folder, so the answer is "".
+TEST(HostCurrentExePath, AFolderWithoutAnAnsiNameGivesAnEmptyAnsiPath) {
+    const std::wstring name = L"app_\u03A9\u0416\u65E5";  // Greek, Cyrillic, CJK
+    BOOL substituted = FALSE;
+    if (GetACP() == CP_UTF8 ||
+        (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr, 0, nullptr, &substituted) != 0 &&
+         !substituted)) {
+        GTEST_SKIP() << "the ANSI code page " << GetACP() << " can write the folder name";
+    }
+    TempDir base;
+    const std::wstring app = base.File(name);
+    ASSERT_TRUE(tolvar_test::MakeDirs(app));
+    ASSERT_TRUE(tolvar_test::CopyBesideLibraries({L"host_probe.exe"}, app));
+    auto answers = RunProbe(app, L"path");
+    ASSERT_NE(answers.find("W"), answers.end());
+    EXPECT_EQ(answers.find("W")->second, tolvar_test::Narrow(app));
+    ASSERT_NE(answers.find("A"), answers.end());
+    EXPECT_EQ(answers.find("A")->second, "");
+}
+
 class HostKvoDriverVersion : public ::testing::Test {
 protected:
     void SetUp() override {
