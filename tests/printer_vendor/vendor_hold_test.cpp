@@ -132,6 +132,26 @@ TEST_F(VendorHold, TheLibraryIsVerifiedOnce) {
     }
 }
 
+// The holds share with each other: loads of one library from two threads at once all succeed.
+TEST_F(VendorHold, ConcurrentLoadsOfOneLibraryAllSucceed) {
+    VendorDllMgr manager;
+    std::atomic<int> failures{0};
+    auto load = [&] {
+        for (int i = 0; i < 40; ++i) {
+            HMODULE module = nullptr;
+            if (manager.GetDeviceHandle(module, DllName())) {
+                FreeLibrary(module);
+            } else {
+                ++failures;
+            }
+        }
+    };
+    std::thread a(load), b(load);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
 // The Windows calls read the name up to its first NUL; the library loaded must be the file they
 // checked, not "<that name>.dll" found because the extension sat after the NUL.
 TEST_F(VendorHold, ANameWithAnEmbeddedNulLoadsTheCheckedFile) {
