@@ -9,6 +9,7 @@
 #   firstcase   TOLVAR_SIGNER_NAME_1 in other letter case (upper case, or lower if it already is)
 #   other       TOLVAR_TEST_OTHER_SIGNER ("Tolvar Other Vendor Corp."), a company not accepted
 #   selfsigned  TOLVAR_SIGNER_NAME_1, but self-signed (no chain to the test root)
+#   expired     TOLVAR_SIGNER_NAME_1, issued by the test root, valid only during 2020
 # pki/signers.txt lists "id<TAB>organisation".
 #
 # The root goes into the LocalMachine "Root" store of the test Wine prefix by
@@ -38,7 +39,7 @@ set(TOLVAR_TEST_OTHER_SIGNER "Tolvar Other Vendor Corp." CACHE STRING
 find_program(TOLVAR_OPENSSL openssl)
 find_program(TOLVAR_OSSLSIGNCODE osslsigncode)
 
-set(_tolvar_pki_ids first second firstcase other selfsigned)
+set(_tolvar_pki_ids first second firstcase other selfsigned expired)
 set(_tolvar_pki_outputs "${TOLVAR_TEST_PKI_DIR}/pki.stamp" "${TOLVAR_TEST_PKI_DIR}/signers.txt")
 foreach(_id IN ITEMS root ${_tolvar_pki_ids})
   list(APPEND _tolvar_pki_outputs "${TOLVAR_TEST_PKI_DIR}/${_id}.key" "${TOLVAR_TEST_PKI_DIR}/${_id}.pem"

@@ -65,7 +65,35 @@ key selfsigned
 "$openssl" x509 -in selfsigned.pem -outform DER -out selfsigned.der
 printf '%s\t%s\n' selfsigned "$first" >> signers.txt
 
-rm -f ./*.csr ext.cnf
+# A certificate of the first signer, issued by the test root, that expired long ago. `openssl ca`
+# is the tool that takes explicit validity dates; its database lives in the scratch folder.
+value=$(subj_value "$first")
+key expired
+"$openssl" req -new -utf8 -key expired.key -subj "/C=US/O=$value/CN=$value" -out expired.csr
+mkdir ca && : > ca/index.txt && echo 0200 > ca/serial
+cat > ca.cnf <<'CNF'
+[ca]
+default_ca = test
+[test]
+database = ca/index.txt
+new_certs_dir = ca
+serial = ca/serial
+default_md = sha256
+policy = any
+unique_subject = no
+copy_extensions = none
+[any]
+countryName = optional
+organizationName = optional
+commonName = optional
+CNF
+cat ext.cnf >> ca.cnf
+"$openssl" ca -batch -utf8 -notext -config ca.cnf -cert root.pem -keyfile root.key -in expired.csr \
+  -startdate 20200101000000Z -enddate 20210101000000Z -extensions codesign -out expired.pem 2>/dev/null
+"$openssl" x509 -in expired.pem -outform DER -out expired.der
+printf '%s\t%s\n' expired "$first" >> signers.txt
+
+rm -rf ./*.csr ext.cnf ca.cnf ca
 mkdir -p "$out"
 mv -f ./* "$out"/
 touch "$out/pki.stamp"

@@ -75,6 +75,23 @@ std::wstring FolderOf(std::wstring path) {
     return path;
 }
 
+std::string ExactAnsi(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int length = static_cast<int>(text.size());
+    // A UTF-8 ANSI code page writes everything but broken UTF-16, and takes neither flag nor
+    // default-character report.
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL substituted = FALSE;
+    BOOL* report = utf8 ? nullptr : &substituted;
+    const int size = WideCharToMultiByte(CP_ACP, flags, text.data(), length, nullptr, 0, nullptr, report);
+    if (size <= 0 || substituted) return {};
+    std::string out(static_cast<size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, flags, text.data(), length, &out[0], size, nullptr, report) != size || substituted)
+        return {};
+    return out;
+}
+
 std::string FolderOf(std::string path) {
     if (path.empty()) return {};
     path.push_back('\0');
@@ -93,7 +110,7 @@ std::wstring Tolvar::GetCurrentExePath() {
 
 std::string Tolvar::GetCurrentExePathA() {
     using namespace VxTolvar::host_detail;
-    return FolderOf(ModuleFileName<char>(GetModuleFileNameA));
+    return ExactAnsi(FolderOf(ModuleFileName<wchar_t>(GetModuleFileNameW)));
 }
 
 std::wstring Tolvar::StringToWString(const std::string& text) {

@@ -30,6 +30,10 @@ std::basic_string<Char> ModuleFileName(Reader read, HMODULE module = nullptr) {
     }
 }
 
+// `text` in the ANSI code page, character for character; "" when some character has no ANSI
+// form (no best-fit look-alikes, no "?"): such a text would name another file.
+std::string ExactAnsi(const std::wstring& text);
+
 // The folder part of a file name, as PathRemoveFileSpec leaves it.
 std::wstring FolderOf(std::wstring path);
 std::string FolderOf(std::string path);

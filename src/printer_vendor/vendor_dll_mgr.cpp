@@ -7,6 +7,8 @@
 
 #include "core/log.h"
 #include "core/win_handles.h"
+#include "process/pure/trust_rules.h"
+#include "process/signature_verify_internal.h"
 #include "process/signer_names.h"
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/process/process_utils.h"
@@ -44,16 +46,17 @@ std::wstring ExactLoadPath(const std::wstring& path) {
     return dot == std::wstring::npos ? path + L"." : path;
 }
 
-bool SameFile(HANDLE file, const std::wstring& otherPath) {
-    VxTolvar::win::UniqueFile other(CreateFileW(otherPath.c_str(), FILE_READ_ATTRIBUTES,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                OPEN_EXISTING, 0, nullptr));
-    if (!other) return false;
-    BY_HANDLE_FILE_INFORMATION a = {};
-    BY_HANDLE_FILE_INFORMATION b = {};
-    if (!GetFileInformationByHandle(file, &a) || !GetFileInformationByHandle(other.get(), &b)) return false;
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+// The library GetDeviceHandle loads: the accessories folder's copy first, else the one beside the
+// executable. "" without the application folder: the path would then resolve against the
+// current drive's root.
+std::wstring LibraryPath(const std::wstring& appFolder, const std::string& dllName) {
+    if (appFolder.empty()) return {};
+    // The Windows calls read the name up to its first NUL; the extension test of the load
+    // must see that same name, or it would leave a ".dll" that follows the NUL to the loader.
+    std::wstring name = Tolvar::StringToWString(dllName);
+    name.resize(wcslen(name.c_str()));
+    const std::wstring accessory = appFolder + kAccessoriesFolder + name;
+    return IsExistingFile(accessory) ? accessory : appFolder + L"\\" + name;
 }
 
 VxTolvar::vendor_detail::VerifiedHook g_verifiedHook = nullptr;
@@ -186,50 +189,53 @@ int VendorDllMgr::GetCurrentSupportList(std::vector<VendorInfo>& list) {
     return kOk;
 }
 
+std::wstring VendorDllMgr::GetDeviceLibraryPath(const std::string& dllName) {
+    return LibraryPath(Tolvar::GetCurrentExePath(), dllName);
+}
+
 bool VendorDllMgr::GetDeviceHandle(HMODULE& module, const std::string& dllName) {
     static const char kOp[] = "VendorDllMgr::GetDeviceHandle";
-    const std::wstring appFolder = Tolvar::GetCurrentExePath();
-    // The Windows calls below read the name up to its first NUL; the extension test of the load
-    // must see that same name, or it would leave a ".dll" that follows the NUL to the loader.
-    std::wstring name = Tolvar::StringToWString(dllName);
-    name.resize(wcslen(name.c_str()));
-    std::wstring path = appFolder + kAccessoriesFolder + name;
-    if (!IsExistingFile(path)) path = appFolder + L"\\" + name;
-    // Without the application folder the path would resolve against the current drive's root.
-    if (appFolder.empty() || path.size() > kMaxLibraryPath) {
-        VxTolvar::LogError(kOp, "fullPath size is unvalid");
-        return false;
-    }
+    return VxTolvar::Guarded(kOp, false, [&] {
+        const std::wstring appFolder = Tolvar::GetCurrentExePath();
+        const std::wstring path = LibraryPath(appFolder, dllName);
+        if (path.empty() || path.size() > kMaxLibraryPath) {
+            VxTolvar::LogError(kOp, "fullPath size is unvalid");
+            return false;
+        }
 
-    // Held from before the signature check until after the load, without write or delete
-    // sharing, so the file that is checked cannot be changed or replaced before it is loaded.
-    VxTolvar::win::UniqueFile held(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!held ||
-        (!VxTolvar::ProcessUtils::VerifyDigitalSignatureEx(path.c_str(), VxTolvar::kFirstExpectedSigner, false) &&
-         !VxTolvar::ProcessUtils::VerifyDigitalSignatureEx(path.c_str(), VxTolvar::kSecondExpectedSigner, false))) {
-        VxTolvar::LogError(kOp, "signature is not verified");
-        return false;
-    }
+        // The file and every folder down to it stay held from before the signature check until
+        // after the load, so the file the loader opens by this path is the one checked. The
+        // signature is verified once, through the held handle, and matched against both names.
+        VxTolvar::vendor_detail::HeldPath held;
+        std::wstring subject;
+        if (!held.Hold(appFolder, path) ||
+            !VxTolvar::trust::VerifyFileSignature(held.file(), path.c_str(), false, subject) ||
+            !(VxTolvar::portable::SubjectNamesSigner(subject, VxTolvar::kFirstExpectedSigner) ||
+              VxTolvar::portable::SubjectNamesSigner(subject, VxTolvar::kSecondExpectedSigner))) {
+            VxTolvar::LogError(kOp, "signature is not verified");
+            return false;
+        }
 
-    if (g_verifiedHook) g_verifiedHook(path, g_verifiedHookContext);
+        if (g_verifiedHook) g_verifiedHook(path, g_verifiedHookContext);
 
-    // A full path: the loader takes this file, never one found through the search path.
-    VxTolvar::win::UniqueModule loaded(LoadLibraryW(ExactLoadPath(path).c_str()));
-    if (!loaded) {
-        const DWORD error = GetLastError();
-        VxTolvar::LogError(kOp, "appKivroBaseDll: LoadLibrary false.errorno = ", error);
-        return false;
-    }
-    // The loader may still redirect a name (a module already loaded under it, a system
-    // redirection); hand out the module only when it is the very file that was checked.
-    const std::wstring loadedPath = VxTolvar::host_detail::ModuleFileName<wchar_t>(GetModuleFileNameW, loaded.get());
-    if (!SameFile(held.get(), loadedPath)) {
-        VxTolvar::LogError(kOp, "signature is not verified");
-        return false;
-    }
-    module = loaded.release();
-    return true;
+        // A full path: the loader takes this file, never one found through the search path.
+        VxTolvar::win::UniqueModule loaded(LoadLibraryW(ExactLoadPath(path).c_str()));
+        if (!loaded) {
+            const DWORD error = GetLastError();
+            VxTolvar::LogError(kOp, "appKivroBaseDll: LoadLibrary false.errorno = ", error);
+            return false;
+        }
+        // The loader may still redirect a name (a module already loaded under it, a system
+        // redirection); hand out the module only when it is the very file that was checked.
+        const std::wstring loadedPath =
+            VxTolvar::host_detail::ModuleFileName<wchar_t>(GetModuleFileNameW, loaded.get());
+        if (!VxTolvar::vendor_detail::SameFile(held.file(), loadedPath)) {
+            VxTolvar::LogError(kOp, "signature is not verified");
+            return false;
+        }
+        module = loaded.release();
+        return true;
+    });
 }
 
 int VendorDllMgr::SetDriverScanIpPath(const std::wstring& ipAddress) {

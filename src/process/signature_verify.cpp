@@ -7,9 +7,13 @@
 #include <wintrust.h>
 #include <softpub.h>
 
-#include <cwchar>
+#include <atomic>
+#include <cstdint>
 
+#include "core/log.h"
 #include "core/win_handles.h"
+#include "process/pure/pe_certificate_table.h"
+#include "process/pure/trust_rules.h"
 #include "process/signature_verify_internal.h"
 #include "process/signer_names.h"
 
@@ -19,11 +23,21 @@ namespace trust {
 static_assert(sizeof(WINTRUST_FILE_INFO) == 32, "WINTRUST_FILE_INFO layout");
 static_assert(sizeof(TrustData) == 88, "WINTRUST_DATA layout with pSignatureSettings");
 
-void InitTrustRequest(TrustRequest& request, const wchar_t* path, bool checkChainRevocation) {
+namespace status = portable::chain_status;
+static_assert(status::kNotTimeValid == CERT_TRUST_IS_NOT_TIME_VALID && status::kRevoked == CERT_TRUST_IS_REVOKED &&
+                  status::kNotSignatureValid == CERT_TRUST_IS_NOT_SIGNATURE_VALID &&
+                  status::kUntrustedRoot == CERT_TRUST_IS_UNTRUSTED_ROOT &&
+                  status::kRevocationStatusUnknown == CERT_TRUST_REVOCATION_STATUS_UNKNOWN &&
+                  status::kCyclic == CERT_TRUST_IS_CYCLIC && status::kPartialChain == CERT_TRUST_IS_PARTIAL_CHAIN &&
+                  status::kOfflineRevocation == CERT_TRUST_IS_OFFLINE_REVOCATION &&
+                  status::kExplicitDistrust == CERT_TRUST_IS_EXPLICIT_DISTRUST,
+              "the portable chain rule uses the CERT_TRUST_* values");
+
+void InitTrustRequest(TrustRequest& request, const wchar_t* path, HANDLE file, bool checkChainRevocation) {
     request.file = {};
     request.file.cbStruct = sizeof(WINTRUST_FILE_INFO);
     request.file.pcwszFilePath = path;
-    request.file.hFile = nullptr;
+    request.file.hFile = file;
     request.file.pgKnownSubject = nullptr;
 
     request.data = {};
@@ -44,72 +58,135 @@ void InitTrustRequest(TrustRequest& request, const wchar_t* path, bool checkChai
 
 namespace {
 
+std::atomic<unsigned long> g_providerVerifyCalls{0};
+
 // No window: the provider never shows a dialog.
 HWND NoWindow() { return static_cast<HWND>(INVALID_HANDLE_VALUE); }
 
-// Owns the provider state a verify call leaves in the trust data; closing it is one more
-// WinVerifyTrust call with the same action, whatever the verify returned.
-class TrustStateCloser {
+// One verify call and the provider state it leaves, released (one more WinVerifyTrust call with
+// the same action) when the session ends, whatever the verify returned.
+class TrustSession {
 public:
-    TrustStateCloser(TrustData& data, GUID& action) : data_(data), action_(action) {}
-    ~TrustStateCloser() {
-        data_.dwUIChoice = WTD_UI_NONE;
-        data_.dwStateAction = WTD_STATEACTION_CLOSE;
-        WinVerifyTrust(NoWindow(), &action_, &data_);
+    TrustSession(HANDLE file, const wchar_t* path, bool checkChainRevocation) {
+        InitTrustRequest(request_, path, file, checkChainRevocation);
+        ++g_providerVerifyCalls;
+        status_ = WinVerifyTrust(NoWindow(), &action_, &request_.data);
     }
-    TrustStateCloser(const TrustStateCloser&) = delete;
-    TrustStateCloser& operator=(const TrustStateCloser&) = delete;
+    ~TrustSession() {
+        request_.data.dwUIChoice = WTD_UI_NONE;
+        request_.data.dwStateAction = WTD_STATEACTION_CLOSE;
+        WinVerifyTrust(NoWindow(), &action_, &request_.data);
+    }
+    TrustSession(const TrustSession&) = delete;
+    TrustSession& operator=(const TrustSession&) = delete;
+
+    // Any failure (no signature, a broken chain, a changed file, a revoked certificate)
+    // rejects the file.
+    bool Trusted() const { return status_ == 0; }
+
+    // Only the first signature counts.
+    CRYPT_PROVIDER_SGNR* FirstSigner() const {
+        CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(request_.data.hWVTStateData);
+        return provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    }
 
 private:
-    TrustData& data_;
-    GUID& action_;
+    TrustRequest request_;
+    GUID action_ = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    LONG status_ = -1;
 };
 
-// The whole distinguished name of `cert` in X.500 form ("C=.., O=.., CN=..") contains `signer`,
-// compared exactly.
-bool SubjectContains(PCCERT_CONTEXT cert, const wchar_t* signer) {
+// The whole distinguished name of `cert` in X.500 form ("C=.., O=.., CN=.."), as the system
+// writes it; false when it cannot be had.
+bool SubjectText(PCCERT_CONTEXT cert, std::wstring& subject) {
     DWORD type = CERT_X500_NAME_STR;
     DWORD length = CertGetNameStringW(cert, CERT_NAME_RDN_TYPE, 0, &type, nullptr, 0);
     if (length == 0) return false;
     win::UniqueLocal buffer(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(length) * sizeof(wchar_t)));
     if (!buffer) return false;
-    auto* subject = static_cast<wchar_t*>(buffer.get());
-    // A second answer of 0 would leave the buffer unwritten: never search it then.
-    if (CertGetNameStringW(cert, CERT_NAME_RDN_TYPE, 0, &type, subject, length) == 0) return false;
-    subject[length - 1] = L'\0';
-    return std::wcsstr(subject, signer) != nullptr;
+    auto* text = static_cast<wchar_t*>(buffer.get());
+    // A second answer of 0 would leave the buffer unwritten: never read it then.
+    if (CertGetNameStringW(cert, CERT_NAME_RDN_TYPE, 0, &type, text, length) == 0) return false;
+    subject.assign(text, length - 1);  // embedded NULs kept: the match reads up to the first
+    return true;
+}
+
+// Positional reads of the held file for the certificate-table rule.
+bool ReadAt(HANDLE file, std::uint64_t offset, void* out, std::size_t size) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    return size <= MAXDWORD && ReadFile(file, out, static_cast<DWORD>(size), &read, &at) && read == size;
+}
+
+bool CertificateTableIsTight(HANDLE file) {
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) return false;
+    const bool tight = portable::CertificateTableIsTight(
+        static_cast<std::uint64_t>(size.QuadPart),
+        [file](std::uint64_t offset, void* out, std::size_t count) { return ReadAt(file, offset, out, count); });
+    // The provider reads through the same handle: give it back at the start.
+    LARGE_INTEGER start = {};
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && tight;
 }
 
 }  // namespace
+
+unsigned long ProviderVerifyCallsForTesting() { return g_providerVerifyCalls.load(); }
+
+win::UniqueFile OpenFileForCheck(const wchar_t* path) {
+    win::UniqueFile file(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file && GetFileType(file.get()) != FILE_TYPE_DISK) file.reset();
+    return file;
+}
+
+bool VerifyFileSignature(HANDLE file, const wchar_t* path, bool checkChainRevocation, std::wstring& subject) {
+    if (GetFileType(file) != FILE_TYPE_DISK) return false;
+    // Bytes beside the signature are signed by nobody; such a file is not taken as signed.
+    if (!CertificateTableIsTight(file)) return false;
+
+    TrustSession session(file, path, checkChainRevocation);
+    if (!session.Trusted()) return false;
+    CRYPT_PROVIDER_SGNR* signer = session.FirstSigner();
+    if (signer == nullptr) return false;
+    // The provider's own chain for the signer, built as of the signing time. Its status is
+    // checked here too: not every provider refuses an untrusted root or an expired
+    // certificate (Wine's trusts both).
+    if (signer->pChainContext == nullptr ||
+        !portable::ChainStatusAcceptable(signer->pChainContext->TrustStatus.dwErrorStatus, checkChainRevocation)) {
+        return false;
+    }
+    // Of the signature only the signer's own certificate names the signer.
+    CRYPT_PROVIDER_CERT* signerCert = WTHelperGetProvCertFromChain(signer, 0);
+    if (signerCert == nullptr || signerCert->pCert == nullptr) return false;
+    return SubjectText(signerCert->pCert, subject);
+}
+
 }  // namespace trust
 
 bool ProcessUtils::VerifyDigitalSignatureEx(const wchar_t* path, const wchar_t* signer,
                                             bool checkChainRevocation) {
     if (path == nullptr || signer == nullptr) return false;
-
-    trust::TrustRequest request;
-    trust::InitTrustRequest(request, path, checkChainRevocation);
-    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-
-    LONG status = WinVerifyTrust(trust::NoWindow(), &action, &request.data);
-    trust::TrustStateCloser closer(request.data, action);
-    // Any failure (no signature, a broken or untrusted chain, a changed file, a revoked
-    // certificate) rejects the file.
-    if (status != 0) return false;
-
-    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(request.data.hWVTStateData);
-    if (provider == nullptr) return false;
-    // Only the first signature counts, and of it only the signer's own certificate.
-    CRYPT_PROVIDER_SGNR* firstSigner = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
-    if (firstSigner == nullptr) return false;
-    CRYPT_PROVIDER_CERT* signerCert = WTHelperGetProvCertFromChain(firstSigner, 0);
-    if (signerCert == nullptr || signerCert->pCert == nullptr) return false;
-    return trust::SubjectContains(signerCert->pCert, signer);
+    return Guarded("ProcessUtils::VerifyDigitalSignatureEx", false, [&] {
+        win::UniqueFile file = trust::OpenFileForCheck(path);
+        std::wstring subject;
+        return file && trust::VerifyFileSignature(file.get(), path, checkChainRevocation, subject) &&
+               portable::SubjectNamesSigner(subject, signer);
+    });
 }
 
 bool ProcessUtils::VerifyDigitalSignature(const wchar_t* path, bool checkChainRevocation) {
-    if (VerifyDigitalSignatureEx(path, kFirstExpectedSigner, checkChainRevocation)) return true;
-    return VerifyDigitalSignatureEx(path, kSecondExpectedSigner, checkChainRevocation);
+    if (path == nullptr) return false;
+    // One verification; the two accepted names are then matched against its subject in turn.
+    return Guarded("ProcessUtils::VerifyDigitalSignature", false, [&] {
+        win::UniqueFile file = trust::OpenFileForCheck(path);
+        std::wstring subject;
+        if (!file || !trust::VerifyFileSignature(file.get(), path, checkChainRevocation, subject)) return false;
+        return portable::SubjectNamesSigner(subject, kFirstExpectedSigner) ||
+               portable::SubjectNamesSigner(subject, kSecondExpectedSigner);
+    });
 }
 
 }  // namespace VxTolvar

@@ -1,9 +1,14 @@
-// The verification request of ProcessUtils::VerifyDigitalSignatureEx, apart from the call, so
-// its shape can be checked on its own.
+// The one signature check behind ProcessUtils::VerifyDigitalSignature(Ex) and the vendor
+// library loader: a file verified once, through the handle that holds it, with the signer's
+// chain and the certificate table checked beyond what the trust provider does.
 #pragma once
 
 #include <windows.h>
 #include <wintrust.h>
+
+#include <string>
+
+#include "core/win_handles.h"
 
 namespace VxTolvar {
 namespace trust {
@@ -38,9 +43,27 @@ struct TrustRequest {
     TrustRequest& operator=(const TrustRequest&) = delete;
 };
 
-// Fills `request` for a verify of the embedded signature of `path`, no UI. Chain revocation
-// checking (root excluded) when `checkChainRevocation`, else cached URL data only.
-void InitTrustRequest(TrustRequest& request, const wchar_t* path, bool checkChainRevocation);
+// Fills `request` for a verify of the embedded signature of the file open in `file` (`path`
+// names it), no UI. The provider reads the bytes through the handle, so what it checks is what
+// the handle holds. Chain revocation checking (root excluded) when `checkChainRevocation`,
+// else cached URL data only.
+void InitTrustRequest(TrustRequest& request, const wchar_t* path, HANDLE file, bool checkChainRevocation);
+
+// Opens `path` for a check: read access, shared for reading only (so the bytes cannot change
+// while the handle is held), and only a file on disk: a pipe or a device would have the
+// provider wait for bytes that may never come. Empty when it cannot be had.
+win::UniqueFile OpenFileForCheck(const wchar_t* path);
+
+// One verification of the embedded signature of the disk file open in `file` (`path` names
+// it). True when the provider trusts it, the first signer's chain ends in a trusted root with
+// no expired or revoked certificate (portable::ChainStatusAcceptable), and the certificate
+// table holds the signature and nothing else (portable::CertificateTableIsTight); `subject`
+// is then the X.500 subject of the first signer's own certificate. The provider state is
+// released before returning, on every path.
+bool VerifyFileSignature(HANDLE file, const wchar_t* path, bool checkChainRevocation, std::wstring& subject);
+
+// How many verifications have reached the trust provider in this process (a counting seam).
+unsigned long ProviderVerifyCallsForTesting();
 
 }  // namespace trust
 }  // namespace VxTolvar

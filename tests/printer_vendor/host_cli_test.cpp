@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/registry_guard.h"
 #include "support/temp_dir.h"
 #include "tolvar/core/text_utils.h"
 #include "tolvar/printer_vendor/printer_host.h"
@@ -16,40 +17,6 @@
 namespace {
 
 using tolvar_test::Narrow;
-
-// Sets HKLM\SOFTWARE\Veltrix\VxPrinter "InstallBy" for one test and puts back what was there.
-class InstallByGuard {
-public:
-    explicit InstallByGuard(const wchar_t* value) {
-        ok_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Veltrix\\VxPrinter", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key_, nullptr) == ERROR_SUCCESS;
-        if (!ok_) return;
-        DWORD size = 0;
-        if (RegQueryValueExW(key_, L"InstallBy", nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
-            saved_.resize(size);
-            existed_ = RegQueryValueExW(key_, L"InstallBy", nullptr, &type_, saved_.data(), &size) == ERROR_SUCCESS;
-        }
-        ok_ = RegSetValueExW(key_, L"InstallBy", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                             static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    }
-    ~InstallByGuard() {
-        if (!key_) return;
-        if (existed_) {
-            RegSetValueExW(key_, L"InstallBy", 0, type_, saved_.data(), static_cast<DWORD>(saved_.size()));
-        } else {
-            RegDeleteValueW(key_, L"InstallBy");
-        }
-        RegCloseKey(key_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    HKEY key_ = nullptr;
-    bool ok_ = false;
-    bool existed_ = false;
-    DWORD type_ = REG_NONE;
-    std::vector<BYTE> saved_;
-};
 
 class TolvarHostCommand : public ::testing::Test {
 protected:
@@ -96,8 +63,9 @@ TEST_F(TolvarHostCommand, PrintsTheAnswersAsText) {
 }
 
 TEST_F(TolvarHostCommand, PrintsTheAnswersAsJson) {
-    InstallByGuard installBy(L"1");
+    tolvar_test::RegistryValueGuard installBy(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Veltrix\\VxPrinter", L"InstallBy");
     ASSERT_TRUE(installBy.ok());
+    ASSERT_TRUE(installBy.SetString(L"1"));
     tolvar_test::ChildResult r = Run(L"host --json");
     ASSERT_TRUE(r.started && !r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 0u) << r.output;

@@ -13,6 +13,7 @@
 
 #include "support/child_process.h"
 #include "support/log_capture.h"
+#include "support/registry_guard.h"
 #include "support/temp_dir.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/printer_vendor/printer_host.h"
@@ -20,65 +21,8 @@
 namespace {
 
 using tolvar_test::LogCapture;
+using tolvar_test::RegistryValueGuard;
 using tolvar_test::TempDir;
-
-// One registry value, changed for the length of a test and then restored exactly (its type
-// and bytes, or its absence). A key this guard had to create is removed again when empty.
-class RegValueGuard {
-public:
-    RegValueGuard(HKEY root, const std::wstring& key, const std::wstring& name)
-        : root_(root), key_(key), name_(name) {
-        DWORD disposition = 0;
-        ok_ = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hkey_,
-                              &disposition) == ERROR_SUCCESS;
-        if (!ok_) return;
-        createdKey_ = disposition == REG_CREATED_NEW_KEY;
-        DWORD size = 0;
-        if (RegQueryValueExW(hkey_, name.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
-            existed_ = true;
-            saved_.resize(size);
-            RegQueryValueExW(hkey_, name.c_str(), nullptr, &type_, saved_.data(), &size);
-            saved_.resize(size);
-        }
-    }
-    ~RegValueGuard() {
-        if (!ok_) return;
-        if (existed_) {
-            RegSetValueExW(hkey_, name_.c_str(), 0, type_, saved_.data(), static_cast<DWORD>(saved_.size()));
-        } else {
-            RegDeleteValueW(hkey_, name_.c_str());
-        }
-        RegCloseKey(hkey_);
-        if (createdKey_) RegDeleteKeyW(root_, key_.c_str());  // refused while it has subkeys
-    }
-    RegValueGuard(const RegValueGuard&) = delete;
-    RegValueGuard& operator=(const RegValueGuard&) = delete;
-
-    bool ok() const { return ok_; }
-    bool SetString(const std::wstring& value, DWORD type = REG_SZ) {
-        return RegSetValueExW(hkey_, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    }
-    bool SetDword(DWORD value) {
-        return RegSetValueExW(hkey_, name_.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                              sizeof value) == ERROR_SUCCESS;
-    }
-    bool Delete() {
-        LONG rc = RegDeleteValueW(hkey_, name_.c_str());
-        return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
-    }
-
-private:
-    HKEY root_;
-    std::wstring key_;
-    std::wstring name_;
-    HKEY hkey_ = nullptr;
-    bool ok_ = false;
-    bool createdKey_ = false;
-    bool existed_ = false;
-    DWORD type_ = REG_NONE;
-    std::vector<BYTE> saved_;
-};
 
 const wchar_t kPrinterKey[] = L"SOFTWARE\\Veltrix\\VxPrinter";
 const wchar_t kWindowsKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
@@ -87,7 +31,7 @@ const wchar_t kBiosKey[] = L"HARDWARE\\DESCRIPTION\\System\\BIOS";
 // ---- installation marker ------------------------------------------------------------------
 
 TEST(HostInstalledByAccessoryCenter, OnlyTheExactStringOneCounts) {
-    RegValueGuard installBy(HKEY_LOCAL_MACHINE, kPrinterKey, L"InstallBy");
+    RegistryValueGuard installBy(HKEY_LOCAL_MACHINE, kPrinterKey, L"InstallBy");
     ASSERT_TRUE(installBy.ok());
     struct Case {
         const wchar_t* value;
@@ -122,7 +66,7 @@ protected:
 };
 
 TEST_F(HostUserSettings, LanguageIsTheUsersLocaleNameOrEnUs) {
-    RegValueGuard locale(HKEY_USERS, sid_ + L"\\Control Panel\\International", L"LocaleName");
+    RegistryValueGuard locale(HKEY_USERS, sid_ + L"\\Control Panel\\International", L"LocaleName");
     ASSERT_TRUE(locale.ok());
     LogCapture log;
     ASSERT_TRUE(locale.SetString(L"fr-CA"));
@@ -135,7 +79,7 @@ TEST_F(HostUserSettings, LanguageIsTheUsersLocaleNameOrEnUs) {
 }
 
 TEST_F(HostUserSettings, CountryIsTheUsersGeoNameInUtf8OrUs) {
-    RegValueGuard geo(HKEY_USERS, sid_ + L"\\Control Panel\\International\\Geo", L"Name");
+    RegistryValueGuard geo(HKEY_USERS, sid_ + L"\\Control Panel\\International\\Geo", L"Name");
     ASSERT_TRUE(geo.ok());
     LogCapture log;
     ASSERT_TRUE(geo.SetString(L"DE"));
@@ -152,7 +96,7 @@ TEST_F(HostUserSettings, CountryIsTheUsersGeoNameInUtf8OrUs) {
 // ---- OS name and PC model -------------------------------------------------------------------
 
 TEST(HostPCOS, ProductNameInUtf8OrEmptyWithALogLine) {
-    RegValueGuard product(HKEY_LOCAL_MACHINE, kWindowsKey, L"ProductName");
+    RegistryValueGuard product(HKEY_LOCAL_MACHINE, kWindowsKey, L"ProductName");
     ASSERT_TRUE(product.ok());
     {
         LogCapture log;
@@ -168,8 +112,8 @@ TEST(HostPCOS, ProductNameInUtf8OrEmptyWithALogLine) {
 }
 
 TEST(HostPCModelName, FamilySpaceVersionOrWhatCouldBeRead) {
-    RegValueGuard family(HKEY_LOCAL_MACHINE, kBiosKey, L"SystemFamily");
-    RegValueGuard version(HKEY_LOCAL_MACHINE, kBiosKey, L"SystemVersion");
+    RegistryValueGuard family(HKEY_LOCAL_MACHINE, kBiosKey, L"SystemFamily");
+    RegistryValueGuard version(HKEY_LOCAL_MACHINE, kBiosKey, L"SystemVersion");
     ASSERT_TRUE(family.ok() && version.ok());
     const std::wstring failed = L"Get Registry failed.(Tolvar::GetPCModelName)";
     {
@@ -256,6 +200,27 @@ TEST(HostCurrentExePath, IsTheMainProgramsFolderWithoutSeparator) {
     EXPECT_EQ(answers.find("W")->second, tolvar_test::Narrow(app.path()));
     // The temporary folder's name is ASCII, so its ANSI form is the same text.
     EXPECT_EQ(answers.find("A")->second, tolvar_test::Narrow(app.path()));
+}
+
+// A folder name that the ANSI code page cannot write: GetModuleFileNameA would put the system's
+// substitution characters in its place, a path naming another folder, so the answer is "".
+TEST(HostCurrentExePath, AFolderWithoutAnAnsiNameGivesAnEmptyAnsiPath) {
+    const std::wstring name = L"app_\u03A9\u0416\u65E5";  // Greek, Cyrillic, CJK
+    BOOL substituted = FALSE;
+    if (GetACP() == CP_UTF8 ||
+        (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr, 0, nullptr, &substituted) != 0 &&
+         !substituted)) {
+        GTEST_SKIP() << "the ANSI code page " << GetACP() << " can write the folder name";
+    }
+    TempDir base;
+    const std::wstring app = base.File(name);
+    ASSERT_TRUE(tolvar_test::MakeDirs(app));
+    ASSERT_TRUE(tolvar_test::CopyBesideLibraries({L"host_probe.exe"}, app));
+    auto answers = RunProbe(app, L"path");
+    ASSERT_NE(answers.find("W"), answers.end());
+    EXPECT_EQ(answers.find("W")->second, tolvar_test::Narrow(app));
+    ASSERT_NE(answers.find("A"), answers.end());
+    EXPECT_EQ(answers.find("A")->second, "");
 }
 
 class HostKvoDriverVersion : public ::testing::Test {

@@ -18,6 +18,13 @@ foreach(_kind IN ITEMS first second other firstcase unsigned tampered)
   list(APPEND _vendor_fixture_copies vendor_fixture_${_kind})
 endforeach()
 
+# A signed copy in a folder of its own and a folder link to it, for the loader's link refusal.
+tolvar_sign_copy(vendor_fixture_link_target TARGET vendor_fixture SIGNER first
+                 OUTPUT "${CMAKE_BINARY_DIR}/bin/vendor_link_target/VendorFixture.dll")
+list(APPEND _vendor_fixture_copies vendor_fixture_link_target)
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+file(CREATE_LINK vendor_link_target "${CMAKE_BINARY_DIR}/bin/vendor_link" SYMBOLIC)
+
 add_executable(vendor_probe vendor_probe.cpp)
 target_link_libraries(vendor_probe PRIVATE Tolvar nlohmann_json_headers)
 target_link_options(vendor_probe PRIVATE -municode)

@@ -11,6 +11,7 @@ set(_trust_copies
   "signed_firstcase SIGNER firstcase"
   "signed_other SIGNER other"
   "selfsigned_first SIGNER selfsigned"
+  "expired_first SIGNER expired"
   "unsigned UNSIGNED"
   "tampered_first SIGNER first TAMPERED"
   "nested_first_other SIGNER first NESTED other"
@@ -28,3 +29,4 @@ add_dependencies(trust_tests ${_trust_copy_targets} install_test_root)
 target_link_libraries(trust_tests PRIVATE crypt32)
 target_compile_definitions(trust_tests PRIVATE "TRUST_OTHER_SIGNER=L\"${TOLVAR_TEST_OTHER_SIGNER}\"")
 tolvar_add_gtest(trust_internal_tests INTERNAL SOURCES trust_request_test.cpp)
+add_dependencies(trust_internal_tests ${_trust_copy_targets} install_test_root)

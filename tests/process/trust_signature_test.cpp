@@ -1,6 +1,7 @@
 // Signature checks against real signed files: copies of trust_sample.dll made at build time by
 // the test PKI (first / second expected signer, the first in other letter case, another
-// company, a self-signed certificate, unsigned, changed after signing, nested signatures).
+// company, a self-signed certificate, an expired one, unsigned, changed after signing, nested
+// signatures), and copies changed by the tests themselves.
 #include "tolvar/process/process_utils.h"
 
 #include <windows.h>
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "process/signer_names.h"
 #include "support/temp_dir.h"
@@ -70,6 +74,9 @@ TEST_P(SignatureTest, SignerNameMustOccurExactlyInTheSubject) {
         {L"signed_other", first, false},
         {L"signed_other", second, false},
         {L"signed_other", L"", true},
+        {L"selfsigned_first", first, false},   // the expected name, but no chain to a trusted root
+        {L"selfsigned_first", L"", false},
+        {L"expired_first", first, false},      // the expected name, issued by the root, expired
         {L"unsigned", L"", false},
         {L"unsigned", first, false},
         {L"tampered_first", first, false},
@@ -92,6 +99,7 @@ TEST_P(SignatureTest, EitherExpectedSignerIsAccepted) {
     const struct { const wchar_t* file; bool expected; } rows[] = {
         {L"signed_first", true},        {L"signed_second", true},      {L"signed_firstcase", false},
         {L"signed_other", false},       {L"unsigned", false},          {L"tampered_first", false},
+        {L"selfsigned_first", false},   {L"expired_first", false},
         {L"nested_first_other", true},  {L"nested_other_first", false}, {L"no_such_file", false},
     };
     for (const auto& row : rows) {
@@ -109,15 +117,18 @@ TEST_P(SignatureTest, NullArgumentsAreRefused) {
     EXPECT_FALSE(ProcessUtils::VerifyDigitalSignature(nullptr, revocation()));
 }
 
-TEST_P(SignatureTest, CertificateOutsideTheTrustedRootsIsRefused) {
-    const std::wstring path = Copy(L"selfsigned_first");
-    const bool accepted = ProcessUtils::VerifyDigitalSignatureEx(path.c_str(), kFirstExpectedSigner, revocation());
-    if (accepted) {
-        GTEST_SKIP() << "Wine 8 does not check the chain's root: a self-signed code-signing "
-                        "certificate is trusted, so an untrusted root cannot be tested here";
+// Wine's provider trusts both of these (it checks neither the root nor the validity dates); the
+// library checks the signer's chain itself, so the answer is the same everywhere.
+TEST_P(SignatureTest, UntrustedRootOrExpiredCertificateIsRefused) {
+    for (const wchar_t* file : {L"selfsigned_first", L"expired_first"}) {
+        const std::wstring path = Copy(file);
+        ASSERT_TRUE(tolvar_test::PathExists(path)) << tolvar_test::Narrow(path);
+        EXPECT_FALSE(ProcessUtils::VerifyDigitalSignatureEx(path.c_str(), kFirstExpectedSigner, revocation()))
+            << tolvar_test::Narrow(file);
+        EXPECT_FALSE(ProcessUtils::VerifyDigitalSignature(path.c_str(), revocation())) << tolvar_test::Narrow(file);
     }
-    EXPECT_FALSE(accepted);
-    EXPECT_FALSE(ProcessUtils::VerifyDigitalSignature(path.c_str(), revocation()));
+    // The chain to the test root still passes.
+    EXPECT_TRUE(ProcessUtils::VerifyDigitalSignatureEx(Copy(L"signed_first").c_str(), kFirstExpectedSigner, revocation()));
 }
 
 TEST(TestRoot, IsInTheMachineRootStoreOfThisPrefix) {
@@ -151,6 +162,103 @@ TEST(SignatureState, CheckedFileIsReleasedOnEveryPath) {
         EXPECT_TRUE(DeleteFileW(copy.c_str()))
             << tolvar_test::Narrow(row.file) << " is still open after the check (error " << GetLastError() << ")";
     }
+}
+
+namespace {
+
+unsigned Get32(const std::string& b, size_t at) {
+    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+           static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+void Put32(std::string& b, size_t at, unsigned v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Where a PE32+ file keeps its certificate table's directory entry.
+size_t SecurityEntry(const std::string& image) {
+    const size_t pe = Get32(image, 0x3C);
+    return pe + 24 + 112 + 4 * 8;
+}
+
+}  // namespace
+
+// Bytes added beside the signature are covered by no digest, so the provider still trusts the
+// file; the library takes a file as signed only when its certificate table is the signature
+// and nothing more.
+TEST(SignatureExtraBytes, ACertificateTableWithMoreThanTheSignatureIsRefused) {
+    const std::string signedImage = tolvar_test::ReadFileBytes(Copy(L"signed_first"));
+    ASSERT_FALSE(signedImage.empty());
+    const size_t entry = SecurityEntry(signedImage);
+    const unsigned tableAt = Get32(signedImage, entry);
+    const unsigned tableSize = Get32(signedImage, entry + 4);
+    ASSERT_EQ(static_cast<size_t>(tableAt) + tableSize, signedImage.size()) << "the table is expected last";
+    const unsigned entryLength = Get32(signedImage, tableAt);
+    // The blob's DER length (a SEQUENCE with two length octets for a signature this size).
+    ASSERT_EQ(static_cast<unsigned char>(signedImage[tableAt + 8]), 0x30u);
+    ASSERT_EQ(static_cast<unsigned char>(signedImage[tableAt + 9]), 0x82u);
+    const unsigned blobEnd = 8 + 4 + (static_cast<unsigned char>(signedImage[tableAt + 10]) << 8 |
+                                      static_cast<unsigned char>(signedImage[tableAt + 11]));
+    ASSERT_LE(blobEnd, tableSize);
+
+    struct Variant {
+        const char* label;
+        std::string image;
+        bool expected;
+    };
+    std::vector<Variant> variants;
+    variants.push_back({"unchanged", signedImage, true});
+    {
+        std::string image = signedImage + std::string(8, '\0');
+        Put32(image, entry + 4, tableSize + 8);
+        variants.push_back({"zeros after the entry, the table grown over them", image, false});
+    }
+    {
+        std::string image = signedImage + "EXTRA-BYTES-IN-ENTRY";
+        image.resize(image.size() + (8 - image.size() % 8) % 8, '\0');
+        const unsigned grown = static_cast<unsigned>(image.size()) - tableAt;
+        Put32(image, tableAt, grown);
+        Put32(image, entry + 4, grown);
+        variants.push_back({"bytes inside the entry after the signature", image, false});
+    }
+    if (blobEnd < tableSize) {
+        std::string image = signedImage;
+        image[tableAt + blobEnd] = 'X';
+        variants.push_back({"a letter in the padding after the signature", image, false});
+    }
+    EXPECT_GE(entryLength, blobEnd);
+
+    tolvar_test::TempDir dir;
+    int index = 0;
+    for (const Variant& v : variants) {
+        const std::wstring path = dir.File(L"extra_" + std::to_wstring(++index) + L".dll");
+        ASSERT_TRUE(tolvar_test::WriteFileBytes(path, v.image));
+        EXPECT_EQ(ProcessUtils::VerifyDigitalSignatureEx(path.c_str(), kFirstExpectedSigner, false), v.expected) << v.label;
+        EXPECT_EQ(ProcessUtils::VerifyDigitalSignature(path.c_str(), true), v.expected) << v.label;
+    }
+}
+
+// Only a file on disk is checked: a named pipe would make the provider wait for data that a
+// hostile server never sends, a device may never answer.
+TEST(SignatureNotAFile, PipesAndDevicesAreRefusedWithoutWaiting) {
+    const std::wstring pipe = L"\\\\.\\pipe\\tolvar_trust_" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    std::atomic<int> answers{0};
+    std::atomic<bool> anyTrue{false};
+    std::thread caller([&] {
+        for (const wchar_t* path : {pipe.c_str(), L"\\\\.\\NUL", L"NUL"}) {
+            anyTrue = anyTrue || ProcessUtils::VerifyDigitalSignatureEx(path, L"", false);
+            anyTrue = anyTrue || ProcessUtils::VerifyDigitalSignature(path, true);
+            ++answers;
+        }
+    });
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (answers < 3 && GetTickCount64() < deadline) Sleep(10);
+    const bool finished = answers == 3;
+    CloseHandle(server);  // a caller stuck in a read on the pipe gets an error and returns
+    caller.join();
+    EXPECT_TRUE(finished) << "the check of a named pipe did not return within 30 seconds";
+    EXPECT_FALSE(anyTrue);
 }
 
 // Both settings of checkChainRevocation give the same answers here: Wine 8 does no revocation

@@ -4,14 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "args.h"
 #include "commands.h"
 #include "console.h"
+#include "core/win_handles.h"
+#include "printer_vendor/printer_host_internal.h"
 #include "tolvar/printer_vendor/printer_host.h"
 #include "tolvar/printer_vendor/vendor_dll_mgr.h"
 #include "vxlogger/vxlogger.h"
@@ -46,11 +46,6 @@ private:
     std::vector<std::string> lines_;
 };
 
-struct FreeModule {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using OwnedModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, FreeModule>;
-
 int Fail(bool asJson, const std::string& message, json details = json::object()) {
     if (asJson) {
         details["error"] = message;
@@ -82,10 +77,9 @@ int ListVendors(bool asJson) {
     for (const VendorInfo& vendor : vendors) {
         std::wstring library;
         int status = manager.GetPrinterDllByVendorName(Tolvar::StringToWString(vendor.name), library);
-        // The loader prefers a copy in the accessories folder over the one beside the program.
-        const std::wstring accessory = Tolvar::GetCurrentExePath() + L"\\components\\accessories_center\\" +
-                                       Tolvar::StringToWString(vendor.sdkname);
-        const std::wstring loadsFrom = IsFile(accessory) ? accessory : library;
+        // Where the loader takes the library from (a copy in the accessories folder comes first).
+        const std::wstring resolved = manager.GetDeviceLibraryPath(vendor.sdkname);
+        const std::wstring loadsFrom = resolved.empty() ? library : resolved;
         const char* state = status == VendorDllMgr::kPathTooLong ? "path too long"
                             : IsFile(loadsFrom)                  ? "present"
                                                                  : "missing";
@@ -150,10 +144,9 @@ int LoadVendor(const std::wstring& name, bool asJson) {
         for (const std::string& reason : reasons) message += "\n  " + reason;
         return Fail(asJson, message, out);
     }
-    const OwnedModule owned(module);
+    const VxTolvar::win::UniqueModule owned(module);
 
-    wchar_t modulePath[1024] = {};
-    GetModuleFileNameW(module, modulePath, 1024);
+    const std::wstring modulePath = VxTolvar::host_detail::ModuleFileName<wchar_t>(GetModuleFileNameW, module);
     out["module"] = Utf8(modulePath);
     out["export"] = kGreetingExport;
     using Greeting = const char* (*)();

@@ -19,7 +19,8 @@ public:
     // library), without a trailing separator ("" on failure). A path longer than 260
     // characters is read whole: cut short, it would name another folder.
     static std::wstring GetCurrentExePath();
-    // The same, in the ANSI code page ("" when the path has no ANSI form).
+    // The same, in the ANSI code page; "" when some character of the path has no ANSI form
+    // (a look-alike or "?" in its place would name another folder).
     static std::string GetCurrentExePathA();
 
     // ANSI code page <-> UTF-16 over the whole string, embedded NULs kept; "" when the

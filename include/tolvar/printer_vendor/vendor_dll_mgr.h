@@ -62,11 +62,18 @@ public:
     // not cleared): 0, or 2006 when no vendor is known.
     int GetCurrentSupportList(std::vector<VendorInfo>& list);
 
-    // Loads the ANSI-named library from "<app>\components\accessories_center\", or from "<app>\"
-    // when it is not there, after checking that it is signed by one of the expected signers.
-    // The file is held open against changes from before the check until after the load, and is
-    // loaded only by that full path. True with `module` set (the caller frees it with
-    // FreeLibrary); false with `module` untouched and a log line otherwise.
+    // The file GetDeviceHandle loads for the ANSI name `dllName` (cut at its first NUL):
+    // "<app>\components\accessories_center\<name>" when that is a file, else "<app>\<name>";
+    // "" when the application folder cannot be read. Nothing is checked or loaded.
+    std::wstring GetDeviceLibraryPath(const std::string& dllName);
+
+    // Loads the ANSI-named library from the place GetDeviceLibraryPath gives, after checking
+    // that it is signed by one of the expected signers. The file and every folder of its path
+    // from the application folder down are held open from before the check until after the
+    // load, so none can be changed, renamed or replaced meanwhile; a path through a link
+    // (reparse point) is refused. The file is loaded only by that full path. True with `module`
+    // set (the caller frees it with FreeLibrary); false with `module` untouched and a log line
+    // otherwise.
     bool GetDeviceHandle(HMODULE& module, const std::string& dllName);
 
     // Stores `ipAddress` as "IPAddr" under HKLM\SOFTWARE\Veltrix\VxPrinter\Karvo\ScanPort,
