@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -546,6 +547,78 @@ TEST_F(TreeDelete, RegDeleteAllTreatsMissingKeysAsDeleted) {
     Lock(L"L\\locked", kDenyAll);
     EXPECT_FALSE(RegistryUtils::RegDeleteAll(key_, L"L"));
     EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, Sub(L"L")));
+}
+
+// A registry link inside a tree (or the key named) is removed as a link: the walk never goes
+// through it, so the key it points to and everything below that survive.
+TEST_F(TreeDelete, ALinkIsRemovedAsALinkAndItsTargetSurvives) {
+    SetRawString(L"Target\\keep", L"v", L"precious");
+    VxTolvar::win::UniqueHKey target;
+    ASSERT_EQ(RegOpenKeyExW(key_, L"Target", 0, KEY_READ, target.put()), ERROR_SUCCESS);
+    const std::wstring targetPath = nt::KeyPath(target.get());
+    ASSERT_FALSE(targetPath.empty());
+    VxTolvar::win::UniqueHKey tree;
+
+    auto makeTree = [&] {
+        MakeKey(L"Tree\\plain\\below");
+        ASSERT_EQ(RegOpenKeyExW(key_, L"Tree", 0, KEY_ALL_ACCESS, tree.put()), ERROR_SUCCESS);
+        VxTolvar::win::UniqueHKey link;
+        ASSERT_EQ(RegCreateKeyExW(tree.get(), L"Link", 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                                  KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link.put(), nullptr),
+                  ERROR_SUCCESS);
+        // The target is an NT path, stored without a terminator.
+        ASSERT_EQ(RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                                 reinterpret_cast<const BYTE*>(targetPath.data()),
+                                 static_cast<DWORD>(targetPath.size() * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        ASSERT_TRUE(RawKeyExists(key_, L"Tree\\Link\\keep")) << "the link does not lead to its target";
+    };
+    // Whatever a failed case left: the link goes by its own handle before the scratch key's
+    // clean-up, whose RegDeleteTreeW would follow it.
+    struct LinkCleanup {
+        VxTolvar::win::UniqueHKey& tree;
+        ~LinkCleanup() {
+            if (tree) nt::DeleteKey(tree.get(), L"Link");
+        }
+    } cleanup{tree};
+
+    struct {
+        const char* what;
+        std::function<bool()> remove;
+        const wchar_t* gone;
+    } cases[] = {
+        {"DeleteKey of the tree", [&] {
+             RegistryUtils registry;
+             registry.SetRootKey(key_);
+             return registry.DeleteKey(L"Tree");
+         }, L"Tree"},
+        {"DeleteKey of the link itself", [&] {
+             RegistryUtils registry;
+             registry.SetRootKey(key_);
+             return registry.OpenKey(L"Tree", false) && registry.DeleteKey(L"Link");
+         }, L"Tree\\Link"},
+        {"DelKey", [&] { return RegistryUtils::DelKey(key_, L"Tree", KEY_ALL_ACCESS); }, L"Tree"},
+        {"RegDeleteAll of the tree", [&] { return RegistryUtils::RegDeleteAll(key_, L"Tree"); }, L"Tree"},
+        {"RegDeleteAll of the link itself", [&] { return RegistryUtils::RegDeleteAll(key_, L"Tree\\Link"); },
+         L"Tree\\Link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeTree();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(c.remove());
+        VxTolvar::win::UniqueHKey left;  // the key itself, a link included
+        EXPECT_NE(RegOpenKeyExW(key_, c.gone, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, left.put()), ERROR_SUCCESS)
+            << "still there";
+        EXPECT_EQ(Raw(L"Target\\keep", L"v").bytes, Bytes(L"precious", 18)) << "the link was followed";
+        EXPECT_EQ(nt::KeyPath(target.get()), targetPath);
+        // Put the target back if a case took it.
+        SetRawString(L"Target\\keep", L"v", L"precious");
+        if (tree) nt::DeleteKey(tree.get(), L"Link");
+        tree.reset();
+        RegDeleteTreeW(key_, L"Tree");
+        RegDeleteKeyW(key_, L"Tree");
+    }
 }
 
 // ---- key information and enumeration ----
