@@ -21,6 +21,8 @@ long g_countdown = -1;  // allocations left before the one that fails; -1: disar
 bool g_injected = false;
 }  // namespace
 
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // malloc and free pair up here
+
 void* operator new(std::size_t size) {
     if (g_countdown >= 0 && g_countdown-- == 0) {
         g_countdown = -1;
@@ -43,11 +45,17 @@ struct Outcome {
     bool escaped;
 };
 
+// One "out of memory" line: for the function called, or for the one inside it that ran out.
+bool OneOutOfMemoryLine(const tolvar_test::LogCapture& log) {
+    std::vector<tolvar_test::LogCapture::Entry> entries = log.Entries();
+    return entries.size() == 1 && entries[0].level == LOG_LEVEL_ERROR &&
+           entries[0].line.rfind(L"out of memory(VxTolvar::", 0) == 0;
+}
+
 // Runs `call` with the n-th allocation failing, for every n the call reaches. Each failure
-// must give the failure result and the log line for `operation`.
+// must give the failure result and one log line; `operation` names the call for the traces.
 void Sweep(const std::string& operation, const std::function<void()>& prepare, const std::function<bool()>& call,
            const std::function<void()>& check = {}) {
-    const std::wstring line = L"out of memory(VxTolvar::" + std::wstring(operation.begin(), operation.end()) + L")";
     long n = 0;
     for (; n < kMaxAllocations; ++n) {
         SCOPED_TRACE(testing::Message() << operation << ", allocation " << n << " fails");
@@ -65,7 +73,7 @@ void Sweep(const std::string& operation, const std::function<void()>& prepare, c
         if (!g_injected) break;  // every allocation of the call succeeded: done
         EXPECT_FALSE(outcome.escaped) << "an exception left the library";
         EXPECT_TRUE(outcome.failed) << "not the failure result";
-        EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, line)) << "no log line";
+        EXPECT_TRUE(OneOutOfMemoryLine(log)) << "not one log line";
         if (check) check();
         if (::testing::Test::HasFailure()) return;
     }
@@ -78,21 +86,21 @@ using AllocationFailure = ScratchKeyTest;
 TEST_F(AllocationFailure, KeysAndPathsGiveTheFailureResult) {
     MakeKey(L"A\\B");
     RegistryUtils registry;
-    auto atScratch = [&] { ASSERT_TRUE(registry.OpenKey(path_, false)); };
+    const std::wstring scratch = L"\\" + path_;
+    auto atScratch = [&] { ASSERT_TRUE(registry.OpenKey(scratch, false)); };
     auto unchanged = [&] { EXPECT_EQ(registry.GetCurrentPath(), path_); };
-    Sweep("RegistryUtils::OpenKey", atScratch, [&] { return !registry.OpenKey(L"A", false); }, unchanged);
-    Sweep("RegistryUtils::OpenKey", atScratch, [&] { return !registry.OpenKey(HKEY_CURRENT_USER, L"A\\B", true); },
+    const std::wstring a = L"A", ab = L"A\\B";
+    Sweep("RegistryUtils::OpenKey", atScratch, [&] { return !registry.OpenKey(a, false); }, unchanged);
+    Sweep("RegistryUtils::OpenKey", atScratch, [&] { return !registry.OpenKey(HKEY_CURRENT_USER, ab, true); },
           unchanged);
-    Sweep("RegistryUtils::OpenKeyReadOnly", atScratch, [&] { return !registry.OpenKeyReadOnly(L"A"); }, unchanged);
+    Sweep("RegistryUtils::OpenKeyReadOnly", atScratch, [&] { return !registry.OpenKeyReadOnly(a); }, unchanged);
     Sweep("RegistryUtils::OpenKeyReadOnly", atScratch,
-          [&] { return !registry.OpenKeyReadOnly(HKEY_CURRENT_USER, L"A\\B"); }, unchanged);
+          [&] { return !registry.OpenKeyReadOnly(HKEY_CURRENT_USER, ab); }, unchanged);
     Sweep("RegistryUtils::GetCurrentPath", atScratch, [&] { return registry.GetCurrentPath().empty(); });
 
-    std::wstring rest;
-    Sweep("RegistryUtils::FeathRootKey", nullptr, [&] {
-        return RegistryUtilsProbe::FeathRootKey(registry, L"HKEY_LOCAL_MACHINE\\Software", rest) ==
-               registry.GetRootKey();
-    });
+    std::wstring path, rest;
+    Sweep("RegistryUtils::FeathRootKey", [&] { path = L"HKEY_LOCAL_MACHINE\\Software\\A-name-past-the-short-form"; },
+          [&] { return RegistryUtilsProbe::FeathRootKeyMoved(registry, std::move(path), rest) == registry.GetRootKey(); });
 }
 
 TEST_F(AllocationFailure, CopiesStartWithoutACurrentKey) {
@@ -121,15 +129,19 @@ TEST_F(AllocationFailure, EnumerationAndValuesGiveTheFailureResult) {
     auto listUntouched = [&] { EXPECT_EQ(list, std::vector<std::wstring>{L"stale"}); };
     Sweep("RegistryUtils::GetKeyNames", stale, [&] { return !registry.GetKeyNames(list); }, listUntouched);
     Sweep("RegistryUtils::GetValueNames", stale, [&] { return !registry.GetValueNames(list); }, listUntouched);
+    // Every argument is made before the sweep: only the library's own allocations fail.
+    const std::wstring keyE = Sub(L"E");
+    const std::string w = "w", two = "two";
     Sweep("RegistryUtils::IsSubKeyExist", nullptr,
-          [&] { return !RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, Sub(L"E"), "w"); });
+          [&] { return !RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, keyE, w); });
     Sweep("RegistryUtils::IsRegKeyExist", nullptr,
-          [&] { return !RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, Sub(L"E"), "two"); });
+          [&] { return !RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, keyE, two); });
 
     std::wstring text;
-    Sweep("RegistryUtils::ReadString", nullptr, [&] { return !registry.ReadString(L"v", text) && text.empty(); });
+    const std::wstring v = L"v";
+    Sweep("RegistryUtils::ReadString", nullptr, [&] { return !registry.ReadString(v, text) && text.empty(); });
     std::wstring target = L"renamed";
-    Sweep("RegistryUtils::RenameValue", nullptr, [&] { return !registry.RenameValue(L"v", target); }, [&] {
+    Sweep("RegistryUtils::RenameValue", nullptr, [&] { return !registry.RenameValue(v, target); }, [&] {
         EXPECT_EQ(Raw(L"E", L"v").bytes, Bytes(L"value", 12));
         EXPECT_EQ(Raw(L"E", L"renamed").status, ERROR_FILE_NOT_FOUND);
     });
@@ -141,8 +153,9 @@ TEST_F(AllocationFailure, TreeDeletesGiveTheFailureResult) {
         MakeKey(L"T\\d");
     };
     RegistryUtils registry;
-    Sweep("RegistryUtils::DeleteKey", tree, [&] { return !registry.DeleteKey(Sub(L"T")); });
-    Sweep("RegistryUtils::RegDeleteAll", tree, [&] { return !RegistryUtils::RegDeleteAll(key_, L"T"); });
+    const std::wstring keyT = Sub(L"T"), t = L"T";
+    Sweep("RegistryUtils::DeleteKey", tree, [&] { return !registry.DeleteKey(keyT); });
+    Sweep("RegistryUtils::RegDeleteAll", tree, [&] { return !RegistryUtils::RegDeleteAll(key_, t); });
 }
 
 TEST(AllocationFailureServicePath, TheRewriteGivesUpWithALogLine) {

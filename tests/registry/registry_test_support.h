@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/win_handles.h"
@@ -21,6 +22,10 @@ struct RegistryUtilsProbe {
     static long LastResult(const RegistryUtils& registry) { return registry.lastResult_; }
     static HKEY FeathRootKey(RegistryUtils& registry, const std::wstring& path, std::wstring& rest) {
         return registry.FeathRootKey(path, rest);
+    }
+    // The path moved in, so that the call itself makes no copy of it.
+    static HKEY FeathRootKeyMoved(RegistryUtils& registry, std::wstring&& path, std::wstring& rest) {
+        return registry.FeathRootKey(std::move(path), rest);
     }
 };
 }  // namespace VxTolvar
