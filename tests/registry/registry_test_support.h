@@ -51,25 +51,22 @@ struct RawValue {
 
 inline RawValue ReadRaw(HKEY root, const std::wstring& key, const std::wstring& name, REGSAM view = 0) {
     RawValue raw;
-    HKEY handle = nullptr;
-    raw.status = RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &handle);
+    VxTolvar::win::UniqueHKey handle;
+    raw.status = RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, handle.put());
     if (raw.status != ERROR_SUCCESS) return raw;
     DWORD size = 0;
-    raw.status = RegQueryValueExW(handle, name.c_str(), nullptr, &raw.type, nullptr, &size);
+    raw.status = RegQueryValueExW(handle.get(), name.c_str(), nullptr, &raw.type, nullptr, &size);
     if (raw.status == ERROR_SUCCESS) {
         raw.bytes.resize(size);
-        raw.status = RegQueryValueExW(handle, name.c_str(), nullptr, &raw.type, raw.bytes.data(), &size);
+        raw.status = RegQueryValueExW(handle.get(), name.c_str(), nullptr, &raw.type, raw.bytes.data(), &size);
         raw.bytes.resize(size);
     }
-    RegCloseKey(handle);
     return raw;
 }
 
 inline bool RawKeyExists(HKEY root, const std::wstring& key, REGSAM view = 0) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &handle) != ERROR_SUCCESS) return false;
-    RegCloseKey(handle);
-    return true;
+    VxTolvar::win::UniqueHKey handle;
+    return RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, handle.put()) == ERROR_SUCCESS;
 }
 
 inline std::vector<BYTE> Bytes(const void* data, size_t size) {
@@ -184,23 +181,24 @@ protected:
     void SetUp() override {
         name_ = UniqueName(L"TolvarRegTest");
         path_ = L"Software\\" + name_;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                                  nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  keyOwner_.put(), nullptr),
                   ERROR_SUCCESS);
+        key_ = keyOwner_.get();
     }
 
     void TearDown() override {
         // Give locked keys their rights back through the handles kept for that, then remove all.
         PSECURITY_DESCRIPTOR open = nullptr;
         if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;KA;;;WD)", SDDL_REVISION_1, &open, nullptr)) {
-            for (HKEY locked : locked_) {
-                RegSetKeySecurity(locked, DACL_SECURITY_INFORMATION, open);
-                RegCloseKey(locked);
+            VxTolvar::win::UniqueLocal openOwner(open);
+            for (const VxTolvar::win::UniqueHKey& locked : locked_) {
+                RegSetKeySecurity(locked.get(), DACL_SECURITY_INFORMATION, open);
             }
-            LocalFree(open);
         }
         locked_.clear();
-        if (key_) RegCloseKey(key_);
+        keyOwner_.reset();
+        key_ = nullptr;
         RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
         RegDeleteKeyW(HKEY_CURRENT_USER, path_.c_str());
         EXPECT_FALSE(RawKeyExists(HKEY_CURRENT_USER, path_)) << "scratch key left behind";
@@ -208,18 +206,17 @@ protected:
 
     // Creates path_\sub (and its parents).
     void MakeKey(const std::wstring& sub) {
-        HKEY handle = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(key_, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+        VxTolvar::win::UniqueHKey handle;
+        ASSERT_EQ(RegCreateKeyExW(key_, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, handle.put(), nullptr),
                   ERROR_SUCCESS);
-        RegCloseKey(handle);
     }
 
     void SetRaw(const std::wstring& sub, const std::wstring& name, DWORD type, const void* data, DWORD size) {
-        HKEY handle = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(key_, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+        VxTolvar::win::UniqueHKey handle;
+        ASSERT_EQ(RegCreateKeyExW(key_, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, handle.put(), nullptr),
                   ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(handle, name.c_str(), 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
-        RegCloseKey(handle);
+        ASSERT_EQ(RegSetValueExW(handle.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
     }
 
     void SetRawString(const std::wstring& sub, const std::wstring& name, const std::wstring& text,
@@ -230,16 +227,16 @@ protected:
     // Creates path_\sub and gives it the DACL `sddl`; the key keeps a full-rights handle so
     // that TearDown can undo it.
     void Lock(const std::wstring& sub, const wchar_t* sddl) {
-        HKEY handle = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(key_, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | WRITE_DAC, nullptr, &handle,
+        VxTolvar::win::UniqueHKey handle;
+        ASSERT_EQ(RegCreateKeyExW(key_, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | WRITE_DAC, nullptr, handle.put(),
                                   nullptr),
                   ERROR_SUCCESS);
-        locked_.push_back(handle);
+        const HKEY locked = handle.get();
+        locked_.push_back(std::move(handle));
         PSECURITY_DESCRIPTOR sd = nullptr;
         ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr));
-        LSTATUS status = RegSetKeySecurity(handle, DACL_SECURITY_INFORMATION, sd);
-        LocalFree(sd);
-        ASSERT_EQ(status, ERROR_SUCCESS);
+        VxTolvar::win::UniqueLocal sdOwner(sd);
+        ASSERT_EQ(RegSetKeySecurity(locked, DACL_SECURITY_INFORMATION, sd), ERROR_SUCCESS);
     }
 
     RawValue Raw(const std::wstring& sub, const std::wstring& name) {
@@ -251,8 +248,9 @@ protected:
 
     std::wstring name_;
     std::wstring path_;
-    HKEY key_ = nullptr;
-    std::vector<HKEY> locked_;
+    VxTolvar::win::UniqueHKey keyOwner_;
+    HKEY key_ = nullptr;  // keyOwner_'s key
+    std::vector<VxTolvar::win::UniqueHKey> locked_;
 };
 
 }  // namespace regtest

@@ -181,11 +181,10 @@ protected:
     void SetUp() override { path_ = L"Software\\" + UniqueName(L"TolvarRegView"); }
     void TearDown() override {
         for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-            HKEY software = nullptr;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, &software) == 0) {
-                RegDeleteTreeW(software, path_.substr(9).c_str());
+            VxTolvar::win::UniqueHKey software;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, software.put()) == 0) {
+                RegDeleteTreeW(software.get(), path_.substr(9).c_str());
                 RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), view, 0);
-                RegCloseKey(software);
             }
         }
     }
@@ -519,17 +518,15 @@ TEST_F(TreeDelete, DeleteKeyFailures) {
 
     // An empty text under the root key itself would empty a whole hive.
     MakeKey(L"R\\kept");
+    VxTolvar::win::UniqueHKey root;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Sub(L"R").c_str(), 0, KEY_ALL_ACCESS, root.put()), 0);
     RegistryUtils rooted;
-    HKEY root = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Sub(L"R").c_str(), 0, KEY_ALL_ACCESS, &root), 0);
-    rooted.SetRootKey(root);
+    rooted.SetRootKey(root.get());
     EXPECT_FALSE(rooted.DeleteKey(L""));
     EXPECT_FALSE(rooted.DeleteKey(L"\\"));
     EXPECT_EQ(LastResult(rooted), ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(RegistryUtils::DelKey(root, L"", KEY_ALL_ACCESS));
+    EXPECT_FALSE(RegistryUtils::DelKey(root.get(), L"", KEY_ALL_ACCESS));
     EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, Sub(L"R\\kept")));
-    rooted.SetRootKey(HKEY_CURRENT_USER);
-    RegCloseKey(root);
 }
 
 TEST_F(TreeDelete, RegDeleteAllTreatsMissingKeysAsDeleted) {
@@ -804,8 +801,49 @@ TEST_F(Copies, ConnectLocallyThenCopyTheConnectedRoot) {
     EXPECT_EQ(remote.GetRootKey(), HKEY_CURRENT_USER);
 }
 
-TEST(RemoteRegistry, ARealRemoteMachine) {
-    GTEST_SKIP() << "Wine's RegConnectRegistryW serves the local machine only; remote names fail with 53";
+// A machine named as a remote caller names it ("\\\\NAME"): here this machine's own name, which
+// the system serves without the network (and without the Remote Registry service).
+TEST(RemoteRegistry, AMachineByItsNetworkName) {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    ASSERT_TRUE(GetComputerNameW(name, &size));
+    const std::wstring machine = L"\\\\" + std::wstring(name, size);
+    {
+        RegistryUtils registry(KEY_READ);
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.RegistryUtilsConnect(machine));
+        EXPECT_EQ(LastResult(registry), 0);
+        ASSERT_NE(registry.GetRootKey(), nullptr);
+        ASSERT_TRUE(registry.OpenKeyReadOnly(L"SOFTWARE\\Microsoft"));
+        EXPECT_TRUE(registry.HasSubKeys());
+        RegistryUtils copy(registry);
+        ASSERT_TRUE(copy.OpenKeyReadOnly(L"\\SOFTWARE"));
+        // Connecting again replaces (and closes) the first connection, never a key in use.
+        ASSERT_TRUE(registry.RegistryUtilsConnect(machine));
+        EXPECT_TRUE(registry.OpenKeyReadOnly(L"\\SOFTWARE"));
+        EXPECT_TRUE(copy.KeyExists(L"\\SOFTWARE\\Microsoft"));
+    }
+    // Whatever handle the connection gave, the predefined key outlives the objects.
+    VxTolvar::win::UniqueHKey software;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_READ, software.put()), ERROR_SUCCESS);
+}
+
+// A connection handed back for a root key the caller lent (Wine returns that very handle)
+// never becomes the object's to close.
+TEST_F(Copies, ConnectingNeverTakesOverALentRootKey) {
+    VxTolvar::win::UniqueHKey lent;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_ALL_ACCESS, lent.put()), ERROR_SUCCESS);
+    {
+        RegistryUtils registry;
+        registry.SetRootKey(lent.get());
+        registry.RegistryUtilsConnect(L"");  // Windows refuses a key that is not predefined
+        RegistryUtils copy(registry);
+    }
+    DWORD subKeys = 99;
+    EXPECT_EQ(RegQueryInfoKeyW(lent.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              ERROR_SUCCESS)
+        << "the lent key was closed";
 }
 
 // ---- root key names ----
