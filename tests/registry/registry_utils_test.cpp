@@ -546,6 +546,30 @@ TEST_F(TreeDelete, RegDeleteAllTreatsMissingKeysAsDeleted) {
     EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, Sub(L"L")));
 }
 
+// A deep tree (a local user can build one under their own hive): as deep as the system lets
+// the test build it (Windows stops at 512 levels), up to 2000; the walk does not recurse.
+TEST_F(TreeDelete, ATreeAsDeepAsTheSystemAllowsIsDeleted) {
+    constexpr int kWanted = 2000;
+    int depth = 0;
+    {
+        VxTolvar::win::UniqueHKey level;
+        ASSERT_EQ(RegCreateKeyExW(key_, L"Deep", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, level.put(), nullptr), 0);
+        for (; depth < kWanted; ++depth) {
+            VxTolvar::win::UniqueHKey next;
+            if (RegCreateKeyExW(level.get(), L"d", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, next.put(), nullptr) != 0) {
+                break;
+            }
+            level = std::move(next);
+        }
+    }
+    ASSERT_GE(depth, 500);
+    RegistryUtils registry;
+    registry.SetRootKey(key_);
+    EXPECT_TRUE(registry.DeleteKey(L"Deep")) << depth << " levels";
+    EXPECT_FALSE(RawKeyExists(key_, L"Deep"));
+    RegDeleteTreeW(key_, L"Deep");  // whatever a failure left
+}
+
 // A registry link inside a tree (or the key named) is removed as a link: the walk never goes
 // through it, so the key it points to and everything below that survive.
 TEST_F(TreeDelete, ALinkIsRemovedAsALinkAndItsTargetSurvives) {
