@@ -68,6 +68,8 @@ std::string AnsiUpToNul(const std::wstring& text) {
 }
 
 bool ListHasName(const std::vector<std::wstring>& list, const std::string& name) {
+    // Compared as C strings, a name holding a NUL would match the name cut there.
+    if (name.find('\0') != std::string::npos) return false;
     for (const std::wstring& entry : list) {
         if (entry.empty()) continue;
         if (_stricmp(AnsiUpToNul(entry).c_str(), name.c_str()) == 0) return true;

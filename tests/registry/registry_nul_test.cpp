@@ -266,6 +266,12 @@ TEST_F(EmbeddedNul, EveryFunctionRefusesBeforeAnyCall) {
         {"DelKey", false, [&](Exposed&) { return !RegistryUtils::DelKey(root, key, KEY_ALL_ACCESS); }},
         {"IsSubKeyExist", false, [&](Exposed&) { return !RegistryUtils::IsSubKeyExist(root, T(L"\0"), "v"); }},
         {"IsRegKeyExist", false, [&](Exposed&) { return !RegistryUtils::IsRegKeyExist(root, T(L"\0"), "inner"); }},
+        {"IsSubKeyExist name", false, [&](Exposed&) {
+             return !RegistryUtils::IsSubKeyExist(root, L"", std::string("v\0x", 3));
+         }},
+        {"IsRegKeyExist name", false, [&](Exposed&) {
+             return !RegistryUtils::IsRegKeyExist(root, L"", std::string("inner\0x", 7));
+         }},
         // last: connecting locally used to hand back (and then close) the borrowed root itself
         {"RegistryUtilsConnect", kRecords, [&](Exposed& r) { return !r.RegistryUtilsConnect(T(L"\0\\\\elsewhere")); }},
     };
