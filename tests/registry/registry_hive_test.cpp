@@ -7,6 +7,7 @@
 
 #include "registry/registry_test_support.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 namespace regtest {
 namespace {
@@ -15,23 +16,22 @@ namespace {
 class PrivilegeScope {
 public:
     explicit PrivilegeScope(const wchar_t* name) {
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token_)) return;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token_.put())) return;
         TOKEN_PRIVILEGES wanted = {};
         wanted.PrivilegeCount = 1;
         wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
         if (!LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid)) return;
         DWORD size = sizeof(previous_);
-        enabled_ = AdjustTokenPrivileges(token_, FALSE, &wanted, sizeof(previous_), &previous_, &size) &&
+        enabled_ = AdjustTokenPrivileges(token_.get(), FALSE, &wanted, sizeof(previous_), &previous_, &size) &&
                    GetLastError() == ERROR_SUCCESS;
     }
     ~PrivilegeScope() {
-        if (enabled_) AdjustTokenPrivileges(token_, FALSE, &previous_, 0, nullptr, nullptr);
-        if (token_) CloseHandle(token_);
+        if (enabled_) AdjustTokenPrivileges(token_.get(), FALSE, &previous_, 0, nullptr, nullptr);
     }
     bool enabled() const { return enabled_; }
 
 private:
-    HANDLE token_ = nullptr;
+    VxTolvar::win::UniqueHandle token_;
     TOKEN_PRIVILEGES previous_ = {};
     bool enabled_ = false;
 };
@@ -82,18 +82,124 @@ TEST_F(Hives, SaveNeedsTheBackupPrivilegeAndLoadTheRestorePrivilege) {
     EXPECT_EQ(LastResult(users), 1234);
 }
 
+std::wstring Text(const RawValue& raw) {
+    std::wstring text(reinterpret_cast<const wchar_t*>(raw.bytes.data()), raw.bytes.size() / sizeof(wchar_t));
+    return text.substr(0, text.find(L'\0'));
+}
+
+// HKEY_USERS\<mount>, loaded from a hive file for the test and unloaded again: the only hive
+// a replace may reach here.
+class LoadedHive {
+public:
+    explicit LoadedHive(const std::wstring& file) : mount_(UniqueName(L"TolvarHive")) {
+        users_.SetRootKey(HKEY_USERS);
+        loaded_ = users_.LoadKey(mount_, file);
+    }
+    ~LoadedHive() {
+        if (loaded_) {
+            EXPECT_TRUE(users_.UnLoadKey(mount_));
+        }
+    }
+    bool loaded() const { return loaded_; }
+    const std::wstring& mount() const { return mount_; }
+    RegistryUtils& users() { return users_; }
+
+private:
+    std::wstring mount_;
+    RegistryUtils users_;
+    bool loaded_ = false;
+};
+
 TEST_F(Hives, RestoreAndReplaceRefuseWhatCannotBeOpened) {
+    SetRawString(L"H", L"v", L"x");
+    tolvar_test::TempDir dir;
+    const std::wstring file = dir.File(L"h.hiv");
+    const std::wstring missing = dir.File(L"nothing.hiv");
     RegistryUtils registry;
-    EXPECT_FALSE(registry.RestoreKey(Sub(L"missing"), L"C:\\nothing.hiv"));
-    EXPECT_FALSE(registry.SaveKey(Sub(L"missing"), L"C:\\nothing.hiv"));
+    EXPECT_FALSE(registry.RestoreKey(Sub(L"missing"), missing));  // no key to open
+    EXPECT_FALSE(registry.SaveKey(Sub(L"missing"), missing));
+    PrivilegeScope restore(SE_RESTORE_NAME);
+    PrivilegeScope backup(SE_BACKUP_NAME);
+    ASSERT_TRUE(restore.enabled() && backup.enabled());
+    ASSERT_TRUE(registry.SaveKey(Sub(L"H"), file));
+    LoadedHive hive(file);
+    ASSERT_TRUE(hive.loaded());
+
+    const bool restored = registry.RestoreKey(Sub(L"H"), missing);
+    const long restoreResult = LastResult(registry);
+    const bool replaced = hive.users().ReplaceKey(L"\\" + hive.mount(), missing, dir.File(L"old.hiv"));
+    TOLVAR_SKIP_UNDER_WINE("RegRestoreKeyW and RegReplaceKeyW are stubs: they return 0 even for a missing file");
+    EXPECT_FALSE(restored);
+    EXPECT_EQ(restoreResult, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(LastResult(hive.users()), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(tolvar_test::PathExists(dir.File(L"old.hiv")));
 }
 
-TEST(HivesOnWine, RestoreKeyLive) {
-    GTEST_SKIP() << "Wine's RegRestoreKeyW is a stub: it returns 0 and restores nothing, even from a missing file";
+TEST_F(Hives, RestoreKeyPutsTheSavedTreeBack) {
+    SetRawString(L"H", L"v", L"saved");
+    MakeKey(L"H\\child\\grandchild");
+    tolvar_test::TempDir dir;
+    const std::wstring file = dir.File(L"h.hiv");
+    RegistryUtils registry;
+    {
+        PrivilegeScope backup(SE_BACKUP_NAME);
+        ASSERT_TRUE(backup.enabled());
+        ASSERT_TRUE(registry.SaveKey(Sub(L"H"), file));
+    }
+    // Changed after the save: a value, a key added, a key removed.
+    SetRawString(L"H", L"v", L"changed");
+    MakeKey(L"H\\added");
+    ASSERT_EQ(RegDeleteTreeW(key_, L"H\\child"), ERROR_SUCCESS);
+    ASSERT_FALSE(RawKeyExists(key_, L"H\\child"));
+
+    PrivilegeScope restore(SE_RESTORE_NAME);
+    PrivilegeScope backup(SE_BACKUP_NAME);
+    ASSERT_TRUE(restore.enabled() && backup.enabled());
+    ASSERT_TRUE(registry.RestoreKey(Sub(L"H"), file));
+    EXPECT_EQ(LastResult(registry), 0);
+    TOLVAR_SKIP_UNDER_WINE("RegRestoreKeyW is a stub: it returns 0 and restores nothing");
+    EXPECT_EQ(Text(Raw(L"H", L"v")), L"saved");
+    EXPECT_TRUE(RawKeyExists(key_, L"H\\child\\grandchild"));
+    EXPECT_FALSE(RawKeyExists(key_, L"H\\added"));
+
+    // A file that holds no hive is refused and changes nothing.
+    const std::wstring junk = dir.File(L"junk.hiv");
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(junk, std::string(4096, 'x')));
+    EXPECT_FALSE(registry.RestoreKey(Sub(L"H"), junk));
+    EXPECT_NE(LastResult(registry), 0);
+    EXPECT_EQ(Text(Raw(L"H", L"v")), L"saved");
 }
 
-TEST(HivesOnWine, ReplaceKeyLive) {
-    GTEST_SKIP() << "Wine's RegReplaceKeyW is a stub: it returns 0 and writes no backup file";
+TEST_F(Hives, ReplaceKeySwapsTheFileBehindALoadedHive) {
+    tolvar_test::TempDir dir;
+    const std::wstring first = dir.File(L"first.hiv");
+    const std::wstring second = dir.File(L"second.hiv");
+    const std::wstring old = dir.File(L"old.hiv");
+    RegistryUtils registry;
+    {
+        PrivilegeScope backup(SE_BACKUP_NAME);
+        ASSERT_TRUE(backup.enabled());
+        SetRawString(L"R", L"v", L"first");
+        ASSERT_TRUE(registry.SaveKey(Sub(L"R"), first));
+        SetRawString(L"R", L"v", L"second");
+        ASSERT_TRUE(registry.SaveKey(Sub(L"R"), second));
+    }
+    PrivilegeScope restore(SE_RESTORE_NAME);
+    PrivilegeScope backup(SE_BACKUP_NAME);
+    ASSERT_TRUE(restore.enabled() && backup.enabled());
+    LoadedHive hive(first);
+    ASSERT_TRUE(hive.loaded());
+    const std::wstring& mount = hive.mount();
+    EXPECT_EQ(Text(ReadRaw(HKEY_USERS, mount, L"v")), L"first");
+
+    ASSERT_TRUE(hive.users().ReplaceKey(L"\\" + mount, second, old));
+    EXPECT_EQ(LastResult(hive.users()), 0);
+    TOLVAR_SKIP_UNDER_WINE("RegReplaceKeyW is a stub: it returns 0 and writes no backup file");
+    // The hive's present content goes to the backup file; the loaded hive itself changes
+    // only when it is next loaded.
+    EXPECT_TRUE(tolvar_test::PathExists(old));
+    EXPECT_EQ(Text(ReadRaw(HKEY_USERS, mount, L"v")), L"first");
 }
 
 // ---- the assistant service's ImagePath ----
@@ -105,29 +211,28 @@ protected:
     void SetUp() override {
         existed_ = RawKeyExists(HKEY_LOCAL_MACHINE, kServiceKey);
         ASSERT_FALSE(existed_) << "the prefix already has the service key; not touching it";
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServiceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                                  nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServiceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  key_.put(), nullptr),
                   ERROR_SUCCESS);
     }
     void TearDown() override {
-        if (key_) RegCloseKey(key_);
+        key_.reset();
         if (!existed_) {
             RegDeleteTreeW(HKEY_LOCAL_MACHINE, kServiceKey);
             RegDeleteKeyW(HKEY_LOCAL_MACHINE, kServiceKey);
         }
     }
     void Store(const std::wstring& text) {
-        ASSERT_EQ(RegSetValueExW(key_, L"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+        ASSERT_EQ(RegSetValueExW(key_.get(), L"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                  static_cast<DWORD>((text.size() + 1) * 2)),
                   ERROR_SUCCESS);
     }
     std::wstring Stored(DWORD* type = nullptr) {
         RawValue raw = ReadRaw(HKEY_LOCAL_MACHINE, kServiceKey, L"ImagePath");
         if (type) *type = raw.type;
-        std::wstring text(reinterpret_cast<const wchar_t*>(raw.bytes.data()), raw.bytes.size() / 2);
-        return text.substr(0, text.find(L'\0'));
+        return Text(raw);
     }
-    HKEY key_ = nullptr;
+    VxTolvar::win::UniqueHKey key_;
     bool existed_ = false;
 };
 
@@ -156,11 +261,25 @@ TEST_F(ServicePath, QuotesAndUnquotesTheStoredPath) {
     }
 }
 
+// The value is written in the ANSI code page: a path it cannot hold exactly would name
+// another file, so it is left as it is.
+TEST_F(ServicePath, APathOutsideTheAnsiCodePageIsLeftAlone) {
+    const std::wstring foreign = L"C:\\\u2603\u4e2d\u0915\\x.exe";
+    BOOL lossy = FALSE;
+    char probe[64];
+    ASSERT_GT(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, foreign.c_str(), -1, probe, sizeof probe, nullptr,
+                                  &lossy),
+              0);
+    ASSERT_TRUE(lossy) << "the ANSI code page holds these characters; pick others";
+    Store(foreign);
+    RegistryUtils::SetRegTezoServicePath(true);
+    EXPECT_EQ(Stored(), foreign);
+}
+
 TEST_F(ServicePath, NothingHappensWithoutTheValue) {
     RegistryUtils::SetRegTezoServicePath(true);
     EXPECT_EQ(ReadRaw(HKEY_LOCAL_MACHINE, kServiceKey, L"ImagePath").status, ERROR_FILE_NOT_FOUND);
-    RegCloseKey(key_);
-    key_ = nullptr;
+    key_.reset();
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kServiceKey);
     RegistryUtils::SetRegTezoServicePath(false);  // no key at all
     EXPECT_FALSE(RawKeyExists(HKEY_LOCAL_MACHINE, kServiceKey));

@@ -1,4 +1,4 @@
-// The size checks, type mapping and service-path rewrite, on values the registry never gives.
+// The name check, size checks and type mapping, on values the registry never gives.
 #include "registry/registry_internal.h"
 
 #include <windows.h>
@@ -13,6 +13,31 @@
 namespace VxTolvar {
 namespace registry_detail {
 namespace {
+
+TEST(RegistryNames, OnlyTextsWithoutANulReachTheRegistry) {
+    EXPECT_TRUE(IsRegistryName(L"", 0));
+    EXPECT_TRUE(IsRegistryName(L"Software\\x", 10));
+    EXPECT_FALSE(IsRegistryName(L"\0", 1));
+    EXPECT_FALSE(IsRegistryName(L"ab\0", 3));
+    EXPECT_FALSE(IsRegistryName(nullptr, 0));
+    const std::wstring cut(L"Software\0x", 10);
+    EXPECT_EQ(RegistryName(cut), nullptr);
+    const std::wstring whole = L"Software";
+    EXPECT_EQ(RegistryName(whole), whole.c_str());
+
+    RegistryUtils registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    const std::wstring absolute = L"\\Software";
+    ResolvedKey resolved = Resolve(registry, absolute);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved.base, HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(std::wstring(resolved.text, resolved.length), L"Software");
+    EXPECT_EQ(resolved.text[resolved.length], L'\0');
+    EXPECT_FALSE(resolved.underCurrent);
+    for (const std::wstring& refused : {std::wstring(L"\0", 1), std::wstring(L"\\\0x", 3), cut}) {
+        EXPECT_FALSE(Resolve(registry, refused)) << refused.size();
+    }
+}
 
 TEST(NameCapacity, TooLargeForA32BitByteCountIsLoggedPerOperation) {
     DWORD capacity = 0;
@@ -62,38 +87,6 @@ TEST(TypeMapping, FollowsTheTableBothWays) {
         EXPECT_EQ(FromRegistryType(other), RegistryUtils::RegUnknown) << other;
     }
     EXPECT_EQ(ToRegistryType(static_cast<RegistryUtils::RegDataType>(17)), static_cast<DWORD>(REG_NONE));
-}
-
-TEST(ServicePathRewrite, QuotesUnquotesAndRefuses) {
-    struct {
-        std::wstring text;
-        bool quote;
-        bool written;
-        std::string narrow;
-    } cases[] = {
-        {L"C:\\Program Files\\a.exe", true, true, "\"C:\\Program Files\\a.exe\""},
-        {L"\"C:\\x.exe\"", true, false, ""},
-        {L"\"C:\\a b\\x.exe\" -k \"v w\"", false, true, "C:\\a b\\x.exe -k v w"},
-        {L"C:\\x.exe", false, false, ""},
-        {L"", true, true, "\"\""},
-        {L"\"\"", false, false, ""},  // nothing left to write
-        {std::wstring(257, L'a'), true, true, "\"" + std::string(257, 'a') + "\""},
-        {std::wstring(258, L'a'), true, false, ""},
-        {L"\"" + std::wstring(257, L'a') + L"\"", false, true, std::string(257, 'a')},
-        {L"\"" + std::wstring(258, L'a') + L"\"", false, false, ""},  // longer than can be read
-    };
-    for (const auto& c : cases) {
-        std::string narrow = "stale";
-        EXPECT_EQ(RewriteServicePath(c.text, c.quote, narrow), c.written) << c.text.size();
-        EXPECT_EQ(narrow, c.narrow);
-    }
-    // A character outside the ANSI code page would change the path: nothing is written.
-    const std::wstring foreign = L"C:\\\u2603\u4e2d\u0915\\x.exe";
-    BOOL lossy = FALSE;
-    char probe[64];
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, foreign.c_str(), -1, probe, sizeof probe, nullptr, &lossy);
-    std::string narrow;
-    EXPECT_EQ(RewriteServicePath(foreign, true, narrow), lossy == FALSE);
 }
 
 }  // namespace

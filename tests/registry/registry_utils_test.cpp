@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -180,11 +181,10 @@ protected:
     void SetUp() override { path_ = L"Software\\" + UniqueName(L"TolvarRegView"); }
     void TearDown() override {
         for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-            HKEY software = nullptr;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, &software) == 0) {
-                RegDeleteTreeW(software, path_.substr(9).c_str());
+            VxTolvar::win::UniqueHKey software;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, software.put()) == 0) {
+                RegDeleteTreeW(software.get(), path_.substr(9).c_str());
                 RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), view, 0);
-                RegCloseKey(software);
             }
         }
     }
@@ -518,17 +518,15 @@ TEST_F(TreeDelete, DeleteKeyFailures) {
 
     // An empty text under the root key itself would empty a whole hive.
     MakeKey(L"R\\kept");
+    VxTolvar::win::UniqueHKey root;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Sub(L"R").c_str(), 0, KEY_ALL_ACCESS, root.put()), 0);
     RegistryUtils rooted;
-    HKEY root = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Sub(L"R").c_str(), 0, KEY_ALL_ACCESS, &root), 0);
-    rooted.SetRootKey(root);
+    rooted.SetRootKey(root.get());
     EXPECT_FALSE(rooted.DeleteKey(L""));
     EXPECT_FALSE(rooted.DeleteKey(L"\\"));
     EXPECT_EQ(LastResult(rooted), ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(RegistryUtils::DelKey(root, L"", KEY_ALL_ACCESS));
+    EXPECT_FALSE(RegistryUtils::DelKey(root.get(), L"", KEY_ALL_ACCESS));
     EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, Sub(L"R\\kept")));
-    rooted.SetRootKey(HKEY_CURRENT_USER);
-    RegCloseKey(root);
 }
 
 TEST_F(TreeDelete, RegDeleteAllTreatsMissingKeysAsDeleted) {
@@ -546,6 +544,102 @@ TEST_F(TreeDelete, RegDeleteAllTreatsMissingKeysAsDeleted) {
     Lock(L"L\\locked", kDenyAll);
     EXPECT_FALSE(RegistryUtils::RegDeleteAll(key_, L"L"));
     EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, Sub(L"L")));
+}
+
+// A deep tree (a local user can build one under their own hive): as deep as the system lets
+// the test build it (Windows stops at 512 levels), up to 2000; the walk does not recurse.
+TEST_F(TreeDelete, ATreeAsDeepAsTheSystemAllowsIsDeleted) {
+    constexpr int kWanted = 2000;
+    int depth = 0;
+    {
+        VxTolvar::win::UniqueHKey level;
+        ASSERT_EQ(RegCreateKeyExW(key_, L"Deep", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, level.put(), nullptr), 0);
+        for (; depth < kWanted; ++depth) {
+            VxTolvar::win::UniqueHKey next;
+            if (RegCreateKeyExW(level.get(), L"d", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, next.put(), nullptr) != 0) {
+                break;
+            }
+            level = std::move(next);
+        }
+    }
+    ASSERT_GE(depth, 500);
+    RegistryUtils registry;
+    registry.SetRootKey(key_);
+    EXPECT_TRUE(registry.DeleteKey(L"Deep")) << depth << " levels";
+    EXPECT_FALSE(RawKeyExists(key_, L"Deep"));
+    RegDeleteTreeW(key_, L"Deep");  // whatever a failure left
+}
+
+// A registry link inside a tree (or the key named) is removed as a link: the walk never goes
+// through it, so the key it points to and everything below that survive.
+TEST_F(TreeDelete, ALinkIsRemovedAsALinkAndItsTargetSurvives) {
+    SetRawString(L"Target\\keep", L"v", L"precious");
+    VxTolvar::win::UniqueHKey target;
+    ASSERT_EQ(RegOpenKeyExW(key_, L"Target", 0, KEY_READ, target.put()), ERROR_SUCCESS);
+    const std::wstring targetPath = nt::KeyPath(target.get());
+    ASSERT_FALSE(targetPath.empty());
+    VxTolvar::win::UniqueHKey tree;
+
+    auto makeTree = [&] {
+        MakeKey(L"Tree\\plain\\below");
+        ASSERT_EQ(RegOpenKeyExW(key_, L"Tree", 0, KEY_ALL_ACCESS, tree.put()), ERROR_SUCCESS);
+        VxTolvar::win::UniqueHKey link;
+        ASSERT_EQ(RegCreateKeyExW(tree.get(), L"Link", 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                                  KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link.put(), nullptr),
+                  ERROR_SUCCESS);
+        // The target is an NT path, stored without a terminator.
+        ASSERT_EQ(RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                                 reinterpret_cast<const BYTE*>(targetPath.data()),
+                                 static_cast<DWORD>(targetPath.size() * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        ASSERT_TRUE(RawKeyExists(key_, L"Tree\\Link\\keep")) << "the link does not lead to its target";
+    };
+    // Whatever a failed case left: the link goes by its own handle before the scratch key's
+    // clean-up, whose RegDeleteTreeW would follow it.
+    struct LinkCleanup {
+        VxTolvar::win::UniqueHKey& tree;
+        ~LinkCleanup() {
+            if (tree) nt::DeleteKey(tree.get(), L"Link");
+        }
+    } cleanup{tree};
+
+    struct {
+        const char* what;
+        std::function<bool()> remove;
+        const wchar_t* gone;
+    } cases[] = {
+        {"DeleteKey of the tree", [&] {
+             RegistryUtils registry;
+             registry.SetRootKey(key_);
+             return registry.DeleteKey(L"Tree");
+         }, L"Tree"},
+        {"DeleteKey of the link itself", [&] {
+             RegistryUtils registry;
+             registry.SetRootKey(key_);
+             return registry.OpenKey(L"Tree", false) && registry.DeleteKey(L"Link");
+         }, L"Tree\\Link"},
+        {"DelKey", [&] { return RegistryUtils::DelKey(key_, L"Tree", KEY_ALL_ACCESS); }, L"Tree"},
+        {"RegDeleteAll of the tree", [&] { return RegistryUtils::RegDeleteAll(key_, L"Tree"); }, L"Tree"},
+        {"RegDeleteAll of the link itself", [&] { return RegistryUtils::RegDeleteAll(key_, L"Tree\\Link"); },
+         L"Tree\\Link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeTree();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(c.remove());
+        VxTolvar::win::UniqueHKey left;  // the key itself, a link included
+        EXPECT_NE(RegOpenKeyExW(key_, c.gone, REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, left.put()), ERROR_SUCCESS)
+            << "still there";
+        EXPECT_EQ(Raw(L"Target\\keep", L"v").bytes, Bytes(L"precious", 18)) << "the link was followed";
+        EXPECT_EQ(nt::KeyPath(target.get()), targetPath);
+        // Put the target back if a case took it.
+        SetRawString(L"Target\\keep", L"v", L"precious");
+        if (tree) nt::DeleteKey(tree.get(), L"Link");
+        tree.reset();
+        RegDeleteTreeW(key_, L"Tree");
+        RegDeleteKeyW(key_, L"Tree");
+    }
 }
 
 // ---- key information and enumeration ----
@@ -731,8 +825,49 @@ TEST_F(Copies, ConnectLocallyThenCopyTheConnectedRoot) {
     EXPECT_EQ(remote.GetRootKey(), HKEY_CURRENT_USER);
 }
 
-TEST(RemoteRegistry, ARealRemoteMachine) {
-    GTEST_SKIP() << "Wine's RegConnectRegistryW serves the local machine only; remote names fail with 53";
+// A machine named as a remote caller names it ("\\\\NAME"): here this machine's own name, which
+// the system serves without the network (and without the Remote Registry service).
+TEST(RemoteRegistry, AMachineByItsNetworkName) {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    ASSERT_TRUE(GetComputerNameW(name, &size));
+    const std::wstring machine = L"\\\\" + std::wstring(name, size);
+    {
+        RegistryUtils registry(KEY_READ);
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registry.RegistryUtilsConnect(machine));
+        EXPECT_EQ(LastResult(registry), 0);
+        ASSERT_NE(registry.GetRootKey(), nullptr);
+        ASSERT_TRUE(registry.OpenKeyReadOnly(L"SOFTWARE\\Microsoft"));
+        EXPECT_TRUE(registry.HasSubKeys());
+        RegistryUtils copy(registry);
+        ASSERT_TRUE(copy.OpenKeyReadOnly(L"\\SOFTWARE"));
+        // Connecting again replaces (and closes) the first connection, never a key in use.
+        ASSERT_TRUE(registry.RegistryUtilsConnect(machine));
+        EXPECT_TRUE(registry.OpenKeyReadOnly(L"\\SOFTWARE"));
+        EXPECT_TRUE(copy.KeyExists(L"\\SOFTWARE\\Microsoft"));
+    }
+    // Whatever handle the connection gave, the predefined key outlives the objects.
+    VxTolvar::win::UniqueHKey software;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_READ, software.put()), ERROR_SUCCESS);
+}
+
+// A connection handed back for a root key the caller lent (Wine returns that very handle)
+// never becomes the object's to close.
+TEST_F(Copies, ConnectingNeverTakesOverALentRootKey) {
+    VxTolvar::win::UniqueHKey lent;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_ALL_ACCESS, lent.put()), ERROR_SUCCESS);
+    {
+        RegistryUtils registry;
+        registry.SetRootKey(lent.get());
+        registry.RegistryUtilsConnect(L"");  // Windows refuses a key that is not predefined
+        RegistryUtils copy(registry);
+    }
+    DWORD subKeys = 99;
+    EXPECT_EQ(RegQueryInfoKeyW(lent.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              ERROR_SUCCESS)
+        << "the lent key was closed";
 }
 
 // ---- root key names ----

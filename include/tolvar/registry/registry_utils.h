@@ -8,11 +8,20 @@
 // backslash is resolved under the root key (that backslash removed); any other text under the
 // current key when one is open, else under the root key. An empty name is the default value.
 //
+// A key text, value name, file name or machine name holding a NUL is refused before any
+// registry call, with the function's failure result (and ERROR_INVALID_PARAMETER as the last
+// result where the function records one): the registry would read it only up to the NUL, and
+// the cut text can name another key ("" is the base key itself).
+//
 // Ownership: the object owns its current key and, after RegistryUtilsConnect, its root key;
-// the destructor closes both. A copy never shares a handle: it opens its own handle to the
-// same current key (and to an owned root key). When that re-open fails the copy starts
-// without a current key (empty path), or, for an owned root key, with a null root key so that
-// every later call fails instead of reaching another hive.
+// the destructor closes both. A key given to SetRootKey, and a predefined key, are never
+// closed. A copy never shares a handle: it opens its own handle to the same current key (and
+// to an owned root key). When that re-open fails the copy starts without a current key (empty
+// path), or, for an owned root key, with a null root key so that every later call fails
+// instead of reaching another hive.
+//
+// No exception leaves these functions: where one allocates and memory runs out, it logs
+// "out of memory" and gives its failure result.
 #pragma once
 
 #include <windows.h>
@@ -92,10 +101,11 @@ public:
     // True when `key` opens with 0x20009 plus the view bits; the access mask is unchanged.
     bool KeyExists(const std::wstring& key);
     // Deletes `key` and all its subkeys, in the view of the access mask. A key text that
-    // resolves to the root key itself ("" with no current key, or "\\") is refused.
+    // resolves to the root key itself ("" with no current key, or "\\") is refused. A registry
+    // link in the tree (or the key named) is removed as a link; what it points to stays.
     bool DeleteKey(const std::wstring& key);
     // Deletes parent\key with all its subkeys, ignoring the object's state and view; a key
-    // that does not exist counts as deleted. An empty key text is refused.
+    // that does not exist counts as deleted. An empty key text is refused. Links as DeleteKey.
     static bool RegDeleteAll(HKEY parent, const std::wstring& key);
     void MoveKey(const std::wstring& oldName, const std::wstring& newName, bool deleteOld);  // no effect
     bool HasSubKeys();
@@ -154,7 +164,8 @@ public:
     bool RestoreKey(const std::wstring& key, const std::wstring& fileName);
     bool ReplaceKey(const std::wstring& key, const std::wstring& fileName, const std::wstring& backupFileName);
     // Connects to the root key of `machineName`; on success that key becomes the object's own
-    // root key (an earlier connected root key is closed). The current key stays open.
+    // root key (an earlier connected root key is closed). The current key stays open. When the
+    // system hands back the root key itself (a local connection may), nothing changes hands.
     bool RegistryUtilsConnect(const std::wstring& machineName);
 
     // One-shot functions: a temporary object with `access`, under `root`. Reads open the key
@@ -188,6 +199,8 @@ public:
     // Adds (true) or removes (false) the double quotes around the "ImagePath" of the
     // assistant service key under HKEY_LOCAL_MACHINE. Silent; does nothing when the key or
     // value cannot be read or the text cannot be written in the ANSI code page.
+    // Printer-application logic, kept here for source compatibility; it lives with the
+    // printer-vendor support.
     static void SetRegTezoServicePath(bool quote);
 
 protected:
@@ -205,18 +218,40 @@ protected:
 private:
     friend struct RegistryUtilsProbe;  // test access to the private helpers
 
+    // The root key and who closes it: a key taken with Adopt (a connected registry) is closed
+    // when it is replaced and when the owner goes; a borrowed key (SetRootKey) and a
+    // predefined key are never closed.
+    class RootKey {
+    public:
+        RootKey() noexcept = default;
+        ~RootKey();
+        RootKey(const RootKey&) = delete;
+        RootKey& operator=(const RootKey&) = delete;
+
+        HKEY get() const noexcept { return key_; }
+        bool owned() const noexcept { return owned_; }
+        // Both close an owned key first, unless it is the one given again.
+        void Borrow(HKEY key) noexcept;
+        void Adopt(HKEY key) noexcept;
+
+    private:
+        void Release() noexcept;
+        HKEY key_ = HKEY_CURRENT_USER;
+        bool owned_ = false;
+    };
+
     // Splits a root key name ("HKEY_LOCAL_MACHINE", any case) off `path`; without one, the
     // object's root key and the whole path (one leading backslash removed).
     HKEY FeathRootKey(std::wstring path, std::wstring& rest);
 
-    void CloseOwnedRoot();
-    void CopyFrom(const RegistryUtils& other);
+    void CopyFrom(const RegistryUtils& other, const char* operation) noexcept;
+    // CloseKey(), then `key` (owned) becomes the current key with `path`; cannot fail.
+    void TakeCurrentKey(HKEY key, std::wstring&& path) noexcept;
 
-    HKEY rootKey_;
+    RootKey root_;
     HKEY currentKey_;
     bool lazyWrite_;
     std::wstring currentPath_;
-    bool closeRootKey_;
     unsigned long access_;
     long lastResult_;
     bool deleteWithView_;
