@@ -1,26 +1,15 @@
 // The number and dotted-address rules: the hand-written matcher agrees with the regular
 // expression it stands for, and the narrow and wide forms agree, on any bytes.
-#include <regex>
 #include <string>
 
 #include "core/pure/text_rules.h"
 #include "fuzz_target.h"
+#include "tests/core/pure/ip_by_regex.h"
 
 using VxTolvar::portable::IsIpLegal;
 using VxTolvar::portable::IsNumber;
 
-namespace {
-
-bool IpByRegex(const std::string& text) {
-    static const std::regex pattern(
-        "^(1\\d{2}|2[0-4]\\d|25[0-5]|[1-9]\\d|[1-9])\\."
-        "(00?\\d|1\\d{2}|2[0-4]\\d|25[0-5]|[1-9]\\d|\\d)\\."
-        "(00?\\d|1\\d{2}|2[0-4]\\d|25[0-5]|[1-9]\\d|\\d)\\."
-        "(00?\\d|1\\d{2}|2[0-4]\\d|25[0-5]|[1-9]\\d|\\d)$");
-    return std::regex_match(text, pattern);
-}
-
-}  // namespace
+using tolvar_oracle::IpByRegex;
 
 void WriteSeeds(tolvar_fuzz::Seeds& seeds) {
     for (const char* text : {"192.168.1.1", "1.0.0.0", "255.255.255.255", "10.007.00.0", "0.1.1.1",

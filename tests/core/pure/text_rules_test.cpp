@@ -2,23 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+
+#include "ip_by_regex.h"
 
 namespace VxTolvar {
 namespace portable {
 namespace {
 
-// The address rule written as the regular expression it stands for: the hand-written
-// matcher must agree with it on every text.
-bool IpByRegex(const std::string& text) {
-    static const std::regex pattern(
-        "^(1\\d{2}|2[0-4]\\d|25[0-5]|[1-9]\\d|[1-9])\\."
-        "(00?\\d|1\\d{2}|2[0-4]\\d|25[0-5]|[1-9]\\d|\\d)\\."
-        "(00?\\d|1\\d{2}|2[0-4]\\d|25[0-5]|[1-9]\\d|\\d)\\."
-        "(00?\\d|1\\d{2}|2[0-4]\\d|25[0-5]|[1-9]\\d|\\d)$");
-    return std::regex_match(text, pattern);
-}
+using tolvar_oracle::IpByRegex;
 
 TEST(IpRule, AgreesWithTheRegularExpressionOnEveryPartForm) {
     // Every part of up to three characters from a small alphabet, in the first and the
