@@ -129,6 +129,9 @@ void VxXmlElement::AppendNode(VxXMLDocument& doc, const std::string& name, const
 void VxXmlElement::InsertNode(VxXmlElement after, VxXmlElement add) {
     if (!m_element || !after.m_element || !add.m_element) return;
     if (xd::IsSelfOrAncestor(add.m_element, m_element)) return;
+    // Already in place. The parser would unlink `add` and then link it after the sibling that
+    // followed it, which is null when `add` was the last child: it writes through that null.
+    if (after.m_element->NextSibling() == add.m_element) return;
     // The parser itself refuses a foreign `add` or an `after` that is not our child.
     m_element->InsertAfterChild(after.m_element, add.m_element);
 }
