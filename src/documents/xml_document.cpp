@@ -15,6 +15,48 @@ bool PrintToFile(tinyxml2::XMLDocument* doc, std::FILE* file) {
     return printed && flushed && !std::ferror(file);
 }
 
+namespace {
+
+// The parser keeps the nodes it made but that were never linked (NewElement's results until
+// they are inserted) in a private list, and frees each one recursively when the document
+// clears; a deep tree can hang below such a node. An explicit instantiation may name a
+// private member (access is not checked there): that is how the list is reached here without
+// changing the parser. A rename in a later parser version fails the build, not the run.
+using UnlinkedNodes = tinyxml2::DynArray<tinyxml2::XMLNode*, 10>;
+using UnlinkedMember = UnlinkedNodes tinyxml2::XMLDocument::*;
+
+struct UnlinkedTag {
+    friend UnlinkedMember MemberOf(UnlinkedTag);
+};
+template <UnlinkedMember Member>
+struct UnlinkedAccess {
+    friend UnlinkedMember MemberOf(UnlinkedTag) { return Member; }
+};
+template struct UnlinkedAccess<&tinyxml2::XMLDocument::_unlinked>;
+
+}  // namespace
+
+void FlattenForDelete(tinyxml2::XMLNode* top) {
+    if (!top) return;
+    // Each child in turn hands its own children to the end of `top`'s list, where the walk
+    // reaches them later: every node moves once, and no node below `top` keeps a child.
+    for (tinyxml2::XMLNode* child = top->FirstChild(); child; child = child->NextSibling()) {
+        while (tinyxml2::XMLNode* grandchild = child->FirstChild()) top->InsertEndChild(grandchild);
+    }
+}
+
+void FlattenDocumentForClear(tinyxml2::XMLDocument* doc) {
+    if (!doc) return;
+    FlattenForDelete(doc);
+    const UnlinkedNodes& unlinked = doc->*MemberOf(UnlinkedTag{});
+    for (int i = 0; i < unlinked.Size(); ++i) FlattenForDelete(unlinked[i]);
+}
+
+void DeleteDocument(tinyxml2::XMLDocument* doc) {
+    FlattenDocumentForClear(doc);
+    delete doc;
+}
+
 }  // namespace xml_detail
 }  // namespace VxTolvar
 
@@ -22,7 +64,7 @@ namespace xd = VxTolvar::xml_detail;
 
 VxXMLDocument::VxXMLDocument() : m_document(nullptr) {}
 
-VxXMLDocument::~VxXMLDocument() { delete m_document; }
+VxXMLDocument::~VxXMLDocument() { xd::DeleteDocument(m_document); }
 
 void VxXMLDocument::InitXmlDocument() {
     if (m_document) return;
@@ -39,6 +81,7 @@ VxXmlError VxXMLDocument::Parse(const std::string& text) {
     if (text.empty()) return VX_XML_EMPTY_ARGUMENT;
     InitXmlDocument();
     if (!m_document) return VX_XML_NO_DOCUMENT_OBJECT;
+    xd::FlattenDocumentForClear(m_document);  // the parser clears the old content first
     return static_cast<VxXmlError>(m_document->Parse(text.c_str(), static_cast<size_t>(-1)));
 }
 
@@ -46,6 +89,7 @@ VxXmlError VxXMLDocument::LoadFile(const std::string& path) {
     if (path.empty()) return VX_XML_EMPTY_ARGUMENT;
     InitXmlDocument();
     if (!m_document) return VX_XML_NO_DOCUMENT_OBJECT;
+    xd::FlattenDocumentForClear(m_document);
     return static_cast<VxXmlError>(m_document->LoadFile(path.c_str()));
 }
 
@@ -109,6 +153,7 @@ VxXmlError VxXMLDocument::CreateNewXmlFile(const std::string& path, std::string 
     if (content.empty()) return VX_XML_NOT_CREATED;
     InitXmlDocument();
     if (!m_document) return VX_XML_NOT_CREATED;
+    xd::FlattenDocumentForClear(m_document);
     if (m_document->Parse(content.c_str(), static_cast<size_t>(-1)) != tinyxml2::XML_SUCCESS) {
         return VX_XML_NOT_CREATED;
     }

@@ -138,12 +138,15 @@ void VxXmlElement::InsertNode(VxXmlElement after, VxXmlElement add) {
 
 void VxXmlElement::RemoveNode(VxXmlElement& child) {
     if (!m_element || !child.m_element || child.m_element->Parent() != m_element) return;
+    xd::FlattenForDelete(child.m_element);
     m_element->DeleteChild(child.m_element);
     child.m_element = nullptr;  // the caller's handle must not point at freed memory
 }
 
 void VxXmlElement::RemoveAllChildNode() {
-    if (m_element) m_element->DeleteChildren();
+    if (!m_element) return;
+    xd::FlattenForDelete(m_element);
+    m_element->DeleteChildren();
 }
 
 VxXmlElement VxXmlElement::FirstChildElement(const std::string& name) const { return FirstNode(name); }

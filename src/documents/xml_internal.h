@@ -37,5 +37,18 @@ int InsertNewChildElement(tinyxml2::XMLElement* parent, const std::string& name)
 void InsertChildWithText(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* parent,
                          tinyxml2::XMLElement* child, const std::string& text, bool first);
 
+// Makes every node below `top` a direct child of `top`, in linear time and without allocating.
+// The parser frees a subtree recursively, so a tree built some ten thousand levels deep through
+// the API would overflow the stack when deleted; flattened first, it is freed one level deep.
+// Only for a subtree about to be deleted: the order of the nodes is lost.
+void FlattenForDelete(tinyxml2::XMLNode* top);
+
+// Flattens everything `doc` frees when it clears (its tree, and each node made but never
+// linked into it), before the destructor, Parse or LoadFile clear it.
+void FlattenDocumentForClear(tinyxml2::XMLDocument* doc);
+
+// Deletes `doc` with its whole tree, however deep; null does nothing.
+void DeleteDocument(tinyxml2::XMLDocument* doc);
+
 }  // namespace xml_detail
 }  // namespace VxTolvar
