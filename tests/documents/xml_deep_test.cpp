@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -93,6 +94,38 @@ TEST(XmlDeepTrees, RemoveNodeKeepsTheRestOfTheTreeInOrder) {
     std::string out;
     doc.Print(out);
     EXPECT_EQ(out, std::string("<r>\n    <a>\n        <x/>\n        <y/>\n    </a>\n    <c/>\n</r>\n") + '\0');
+}
+
+// The printer recurses once per level: a tree it could not walk is refused, not written.
+TEST(XmlDeepTrees, PrintAndSaveFileRefuseTreesDeeperThanTheirLimit) {
+    tolvar_test::TempDir dir;
+    const std::wstring path = dir.File(L"deep.xml");
+    VxXMLDocument doc;
+    ASSERT_EQ(doc.Parse("<r/>"), 0);
+    VxXmlElement innermost = Chain(doc, doc.RootElement(), kLevels);
+
+    tolvar_test::LogCapture log;
+    std::string out = "untouched";
+    doc.Print(out);
+    EXPECT_EQ(out, "untouched");
+    EXPECT_EQ(doc.SaveFile(tolvar_test::Narrow(path)), 20);
+    EXPECT_FALSE(tolvar_test::PathExists(path));
+    EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{
+                               L"document deeper than 10000 levels(VxXMLDocument::Print)",
+                               L"document deeper than 10000 levels(VxXMLDocument::SaveFile)"}));
+
+    // Cut back to 1000 levels below <r>, it prints and saves again.
+    VxXmlElement keep = doc.RootElement();
+    for (int i = 0; i < 1000; ++i) keep = keep.FirstNode("e");
+    VxXmlElement cut = keep.FirstNode("e");
+    keep.RemoveNode(cut);
+    doc.Print(out);
+    size_t closed = 0;
+    for (size_t at = out.find("</e>"); at != std::string::npos; at = out.find("</e>", at + 1)) ++closed;
+    EXPECT_EQ(closed, 999u);
+    EXPECT_EQ(out.substr(out.size() - 6), std::string("</r>\n") + '\0');
+    EXPECT_EQ(doc.SaveFile(tolvar_test::Narrow(path)), 0);
+    (void)innermost;
 }
 
 }  // namespace
