@@ -14,9 +14,10 @@ inline double Seconds() {
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Prints "<name>: <ops/s> ops/s[, <MB/s> MB/s]" for `body`, which handles `bytes` per call.
+// Prints "<name>: <ops/s> ops/s[, <MB/s> MB/s]" for `body`, which handles `bytes` per call,
+// and returns the rate.
 template <typename Body>
-void Run(const char* name, double bytesPerCall, Body body) {
+double Run(const char* name, double bytesPerCall, Body body) {
     body();  // warm up
     long long calls = 0;
     const double start = Seconds();
@@ -32,6 +33,13 @@ void Run(const char* name, double bytesPerCall, Body body) {
     } else {
         std::printf("%-40s %12.0f ops/s\n", name, rate);
     }
+    std::fflush(stdout);
+    return rate;
+}
+
+// Prints how many times slower than `baseline` the rate `measured` is.
+inline void Ratio(const char* what, double measured, double baseline) {
+    std::printf("  %-38s %12.2fx the time\n", what, baseline / measured);
     std::fflush(stdout);
 }
 

@@ -2,13 +2,17 @@
 //
 // Entries go to a UTF-8 log file, one line each:
 //   2026-12-22 17:03:04.123 pid=1234 tid=5678 ERROR <message>
+// In the file, control characters of the message appear as escapes (\r \n \t, \xHH for the
+// other C0/C1 controls and DEL, \u2028 \u2029), so a message is always exactly one line.
+// Several processes may log into one file: each entry is one append, taken under a mutex
+// named after the file (waited for up to 2 s).
 // The file and the minimum level come from the environment:
 //   VXLOGGER_FILE   full path of the log file; "-" or "none" turns the file off.
 //                   Default: %TEMP%\VxLogger\<program name>.log
 //   VXLOGGER_LEVEL  lowest level written to the file, a number 0-5 or a level name
 //                   (trace, debug, info, warn, error, fatal). Default: 3 (info).
-// A sink, when set, receives every entry's message text whatever the level; tests use it
-// to check the exact lines. Logging never throws and never changes the caller's last error.
+// A sink, when set, receives every entry's message text, unescaped, whatever the level;
+// tests use it to check the exact lines. Logging never throws and never changes the caller's last error.
 #pragma once
 
 #include <sstream>

@@ -1,5 +1,6 @@
 #include "tolvar/core/string_util.h"
 
+#include "core/log.h"
 #include "core/pure/text_rules.h"
 #include "tolvar/core/text_utils.h"
 
@@ -30,9 +31,16 @@ bool Starts(const String& text, const String& prefix) {
 bool StringUtil::IsNumber(const std::string& text) { return portable::IsNumber(text); }
 bool StringUtil::IsNumberW(const std::wstring& text) { return portable::IsNumber(text); }
 
-std::string StringUtil::UpperCase(const std::string& text) { return ChangeCase(text, true); }
-std::string StringUtil::LowerCase(const std::string& text) { return ChangeCase(text, false); }
-std::wstring StringUtil::LowerCase(const std::wstring& text) { return ChangeCase(text, false); }
+// The case changes copy the text: out of memory, they give "" and one log line.
+std::string StringUtil::UpperCase(const std::string& text) {
+    return Guarded("VxTolvar::StringUtil::UpperCase", std::string(), [&] { return ChangeCase(text, true); });
+}
+std::string StringUtil::LowerCase(const std::string& text) {
+    return Guarded("VxTolvar::StringUtil::LowerCase", std::string(), [&] { return ChangeCase(text, false); });
+}
+std::wstring StringUtil::LowerCase(const std::wstring& text) {
+    return Guarded("VxTolvar::StringUtil::LowerCase", std::wstring(), [&] { return ChangeCase(text, false); });
+}
 std::wstring StringUtil::UpperCase(const std::wstring& text) { return TextUtils::ToUpper(text); }
 
 bool StringUtil::IsIpLegal(const std::string& text) { return portable::IsIpLegal(text); }

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "core/log.h"
 #include "core/text_convert.h"
 
 namespace VxTolvar {
@@ -70,67 +71,104 @@ String Mask(const String& text) {
 
 }  // namespace
 
-std::string TextUtils::TrimSPLeft(const std::string& text) { return TrimLeft(text); }
-std::string TextUtils::TrimSPRight(const std::string& text) { return TrimRight(text); }
-std::string TextUtils::TrimSP(const std::string& text) { return TrimRight(TrimLeft(text)); }
-std::wstring TextUtils::TrimSPLeft(const std::wstring& text) { return TrimLeft(text); }
-std::wstring TextUtils::TrimSPRight(const std::wstring& text) { return TrimRight(text); }
-std::wstring TextUtils::TrimSP(const std::wstring& text) { return TrimRight(TrimLeft(text)); }
+// Every operation that builds a text returns its empty result when memory runs out (one log
+// line), and leaves the caller's in-out arguments as they were.
+std::string TextUtils::TrimSPLeft(const std::string& text) {
+    return Guarded("VxTolvar::TextUtils::TrimSPLeft", std::string(), [&] { return TrimLeft(text); });
+}
+std::string TextUtils::TrimSPRight(const std::string& text) {
+    return Guarded("VxTolvar::TextUtils::TrimSPRight", std::string(), [&] { return TrimRight(text); });
+}
+std::string TextUtils::TrimSP(const std::string& text) {
+    return Guarded("VxTolvar::TextUtils::TrimSP", std::string(), [&] { return TrimRight(TrimLeft(text)); });
+}
+std::wstring TextUtils::TrimSPLeft(const std::wstring& text) {
+    return Guarded("VxTolvar::TextUtils::TrimSPLeft", std::wstring(), [&] { return TrimLeft(text); });
+}
+std::wstring TextUtils::TrimSPRight(const std::wstring& text) {
+    return Guarded("VxTolvar::TextUtils::TrimSPRight", std::wstring(), [&] { return TrimRight(text); });
+}
+std::wstring TextUtils::TrimSP(const std::wstring& text) {
+    return Guarded("VxTolvar::TextUtils::TrimSP", std::wstring(), [&] { return TrimRight(TrimLeft(text)); });
+}
 
-std::wstring TextUtils::SeparateLeft(const std::wstring& value, const std::wstring& delimiter) {
+namespace {
+
+std::wstring Left(const std::wstring& value, const std::wstring& delimiter) {
     size_t at = value.find(delimiter);
     return at == std::wstring::npos ? value : value.substr(0, at);
 }
 
-std::wstring TextUtils::SeparateRight(const std::wstring& value, const std::wstring& delimiter) {
+std::wstring Right(const std::wstring& value, const std::wstring& delimiter) {
     size_t at = value.find(delimiter);
     return at == std::wstring::npos ? value : value.substr(at + delimiter.size());
 }
 
+}  // namespace
+
+std::wstring TextUtils::SeparateLeft(const std::wstring& value, const std::wstring& delimiter) {
+    return Guarded("VxTolvar::TextUtils::SeparateLeft", std::wstring(), [&] { return Left(value, delimiter); });
+}
+
+std::wstring TextUtils::SeparateRight(const std::wstring& value, const std::wstring& delimiter) {
+    return Guarded("VxTolvar::TextUtils::SeparateRight", std::wstring(), [&] { return Right(value, delimiter); });
+}
+
 std::wstring TextUtils::FetchBin(std::wstring& value, const std::wstring& delimiter) {
-    std::wstring left = SeparateLeft(value, delimiter);
-    if (value.find(delimiter) == std::wstring::npos) {
-        value.clear();
-    } else {
-        value = SeparateRight(value, delimiter);
-    }
-    return left;
+    return Guarded("VxTolvar::TextUtils::FetchBin", std::wstring(), [&] {
+        std::wstring left = Left(value, delimiter);
+        std::wstring rest = value.find(delimiter) == std::wstring::npos ? std::wstring() : Right(value, delimiter);
+        value.swap(rest);  // only once both parts exist
+        return left;
+    });
 }
 
 std::wstring TextUtils::Fetch(std::wstring& value, const std::wstring& delimiter) {
-    std::wstring left = TrimSP(FetchBin(value, delimiter));
-    value = TrimSP(value);
-    return left;
+    return Guarded("VxTolvar::TextUtils::Fetch", std::wstring(), [&] {
+        std::wstring left = TrimRight(TrimLeft(Left(value, delimiter)));
+        std::wstring rest =
+            value.find(delimiter) == std::wstring::npos ? std::wstring() : TrimRight(TrimLeft(Right(value, delimiter)));
+        value.swap(rest);
+        return left;
+    });
 }
 
 void TextUtils::SplitW(const std::wstring& text, const std::wstring& delimiters,
                        std::vector<std::wstring>& parts) {
-    size_t start = 0;
-    for (;;) {
-        size_t at = text.find_first_of(delimiters, start);
-        if (at == std::wstring::npos) {
-            parts.push_back(text.substr(start));
-            return;
+    const size_t before = parts.size();
+    const bool split = Guarded("VxTolvar::TextUtils::SplitW", false, [&] {
+        size_t start = 0;
+        for (;;) {
+            size_t at = text.find_first_of(delimiters, start);
+            if (at == std::wstring::npos) {
+                parts.push_back(text.substr(start));
+                return true;
+            }
+            parts.push_back(text.substr(start, at - start));
+            start = text.find_first_not_of(delimiters, at);
+            if (start == std::wstring::npos) return true;
         }
-        parts.push_back(text.substr(start, at - start));
-        start = text.find_first_not_of(delimiters, at);
-        if (start == std::wstring::npos) return;
-    }
+    });
+    if (!split) parts.resize(before);  // none of a half-done split
 }
 
 void TextUtils::StringSplit(const std::string& text, const std::string& delimiters,
                             std::vector<std::string>& parts) {
     if (text.empty() || delimiters.empty()) return;
-    size_t start = 0;
-    for (;;) {
-        size_t at = text.find_first_of(delimiters, start);
-        if (at == std::string::npos) {
-            parts.push_back(text.substr(start));
-            return;
+    const size_t before = parts.size();
+    const bool split = Guarded("VxTolvar::TextUtils::StringSplit", false, [&] {
+        size_t start = 0;
+        for (;;) {
+            size_t at = text.find_first_of(delimiters, start);
+            if (at == std::string::npos) {
+                parts.push_back(text.substr(start));
+                return true;
+            }
+            parts.push_back(text.substr(start, at - start));
+            start = at + 1;
         }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
+    });
+    if (!split) parts.resize(before);
 }
 
 void TextUtils::ParseCmdline(const std::wstring& commandLine, std::vector<std::wstring>& arguments) {
@@ -177,14 +215,20 @@ void TextUtils::ParseCmdline(const std::wstring& commandLine, std::vector<std::w
 }
 
 std::wstring TextUtils::ToUpper(const std::wstring& text) {
-    std::wstring upper = text;
-    for (wchar_t& c : upper) {
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    }
-    return upper;
+    return Guarded("VxTolvar::TextUtils::ToUpper", std::wstring(), [&] {
+        std::wstring upper = text;
+        for (wchar_t& c : upper) {
+            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+        return upper;
+    });
 }
 
-std::string TextUtils::DesensitizationForLog(const std::string& text) { return Mask(text); }
-std::wstring TextUtils::DesensitizationForLog(const std::wstring& text) { return Mask(text); }
+std::string TextUtils::DesensitizationForLog(const std::string& text) {
+    return Guarded("VxTolvar::TextUtils::DesensitizationForLog", std::string(), [&] { return Mask(text); });
+}
+std::wstring TextUtils::DesensitizationForLog(const std::wstring& text) {
+    return Guarded("VxTolvar::TextUtils::DesensitizationForLog", std::wstring(), [&] { return Mask(text); });
+}
 
 }  // namespace VxTolvar

@@ -1,6 +1,7 @@
 // Element handles.
 #include "tolvar/documents/xml_document.h"
 
+#include "core/log.h"
 #include "documents/xml_internal.h"
 
 namespace VxTolvar {
@@ -49,6 +50,9 @@ void InsertChildWithText(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* paren
 }  // namespace VxTolvar
 
 namespace xd = VxTolvar::xml_detail;
+using VxTolvar::Guarded;
+using VxTolvar::GuardedVoid;
+using VxTolvar::xml_detail::TextSize;
 
 VxXmlElement::VxXmlElement() : m_element(nullptr) {}
 VxXmlElement::VxXmlElement(tinyxml2::XMLElement* element) : m_element(element) {}
@@ -58,29 +62,38 @@ VxXmlElement::~VxXmlElement() = default;
 
 bool VxXmlElement::IsElementNull() const { return m_element == nullptr; }
 
-std::string VxXmlElement::Name() const { return m_element ? xd::Text(m_element->Name()) : std::string(); }
+std::string VxXmlElement::Name() const {
+    if (!m_element) return std::string();
+    return Guarded("VxXmlElement::Name", std::string(), [&] { return xd::Text(m_element->Name()); });
+}
 
-std::uint64_t VxXmlElement::NameSize() const { return Name().size(); }
+std::uint64_t VxXmlElement::NameSize() const { return m_element ? TextSize(m_element->Name()) : 0; }
 
 std::string VxXmlElement::Value() const { return GetText(); }
 
 std::string VxXmlElement::GetText() const {
-    return m_element ? xd::Text(m_element->GetText()) : std::string();
+    if (!m_element) return std::string();
+    return Guarded("VxXmlElement::GetText", std::string(), [&] { return xd::Text(m_element->GetText()); });
 }
 
-std::uint64_t VxXmlElement::ValueSize() const { return Value().size(); }
+std::uint64_t VxXmlElement::ValueSize() const { return m_element ? TextSize(m_element->GetText()) : 0; }
 
 void VxXmlElement::SetName(const std::string& name) {
-    if (m_element && !name.empty()) m_element->SetName(name.c_str());
+    if (!m_element || name.empty()) return;
+    if (!xd::CanHold(name)) return xd::LogOutOfMemory("VxXmlElement::SetName");
+    GuardedVoid("VxXmlElement::SetName", [&] { m_element->SetName(name.c_str()); });
 }
 
 void VxXmlElement::SetNodeValue(const std::string& text) {
-    if (m_element && !text.empty()) m_element->SetText(text.c_str());
+    if (!m_element || text.empty()) return;
+    if (!xd::CanHold(text)) return xd::LogOutOfMemory("VxXmlElement::SetNodeValue");
+    GuardedVoid("VxXmlElement::SetNodeValue", [&] { m_element->SetText(text.c_str()); });
 }
 
 std::string VxXmlElement::Attribute(const std::string& name) const {
     if (!m_element || name.empty()) return std::string();
-    return xd::Text(m_element->Attribute(name.c_str()));
+    return Guarded("VxXmlElement::Attribute", std::string(),
+                   [&] { return xd::Text(m_element->Attribute(name.c_str())); });
 }
 
 VxXmlAttribute VxXmlElement::FirstAttribute(const std::string& name) const {
@@ -92,7 +105,9 @@ VxXmlAttribute VxXmlElement::FirstAttribute(const std::string& name) const {
 }
 
 void VxXmlElement::AppendAttribute(const std::string& name, const std::string& value) {
-    if (m_element && !name.empty() && !value.empty()) m_element->SetAttribute(name.c_str(), value.c_str());
+    if (!m_element || name.empty() || value.empty()) return;
+    if (!xd::CanHold(name) || !xd::CanHold(value)) return xd::LogOutOfMemory("VxXmlElement::AppendAttribute");
+    GuardedVoid("VxXmlElement::AppendAttribute", [&] { m_element->SetAttribute(name.c_str(), value.c_str()); });
 }
 
 void VxXmlElement::DeleteAttribute(const std::string& name) {
@@ -119,28 +134,36 @@ void VxXmlElement::AppendNode(VxXMLDocument& doc, const std::string& name, const
     if (name.empty()) return;
     doc.InitXmlDocument();
     if (!doc.m_document) return;
-    tinyxml2::XMLElement* element = doc.m_document->NewElement(name.c_str());
-    if (!element) return;
-    if (!text.empty()) element->InsertEndChild(doc.m_document->NewText(text.c_str()));
-    // An element of another document is refused and stays with `doc` until it clears.
-    if (m_element) m_element->InsertEndChild(element);
+    GuardedVoid("VxXmlElement::AppendNode", [&] {
+        tinyxml2::XMLElement* element = doc.m_document->NewElement(name.c_str());
+        if (!element) return;
+        if (!text.empty()) element->InsertEndChild(doc.m_document->NewText(text.c_str()));
+        // An element of another document is refused and stays with `doc` until it clears.
+        if (m_element) m_element->InsertEndChild(element);
+    });
 }
 
 void VxXmlElement::InsertNode(VxXmlElement after, VxXmlElement add) {
     if (!m_element || !after.m_element || !add.m_element) return;
     if (xd::IsSelfOrAncestor(add.m_element, m_element)) return;
+    // Already in place. The parser would unlink `add` and then link it after the sibling that
+    // followed it, which is null when `add` was the last child: it writes through that null.
+    if (after.m_element->NextSibling() == add.m_element) return;
     // The parser itself refuses a foreign `add` or an `after` that is not our child.
     m_element->InsertAfterChild(after.m_element, add.m_element);
 }
 
 void VxXmlElement::RemoveNode(VxXmlElement& child) {
     if (!m_element || !child.m_element || child.m_element->Parent() != m_element) return;
+    xd::FlattenForDelete(child.m_element);
     m_element->DeleteChild(child.m_element);
     child.m_element = nullptr;  // the caller's handle must not point at freed memory
 }
 
 void VxXmlElement::RemoveAllChildNode() {
-    if (m_element) m_element->DeleteChildren();
+    if (!m_element) return;
+    xd::FlattenForDelete(m_element);
+    m_element->DeleteChildren();
 }
 
 VxXmlElement VxXmlElement::FirstChildElement(const std::string& name) const { return FirstNode(name); }
@@ -148,13 +171,18 @@ VxXmlElement VxXmlElement::FirstChildElement(const std::string& name) const { re
 VxXmlElement VxXmlElement::LastChildElement(const std::string& name) const { return LastNode(name); }
 
 int VxXmlElement::InsertNewChildElement(const std::string& name) {
-    return xd::InsertNewChildElement(m_element, name);
+    return Guarded("VxXmlElement::InsertNewChildElement", 0,
+                   [&] { return xd::InsertNewChildElement(m_element, name); });
 }
 
 void VxXmlElement::InsertEndChild(VxXMLDocument& doc, VxXmlElement* child, const std::string& text) {
-    xd::InsertChildWithText(doc.m_document, m_element, child ? child->m_element : nullptr, text, false);
+    GuardedVoid("VxXmlElement::InsertEndChild", [&] {
+        xd::InsertChildWithText(doc.m_document, m_element, child ? child->m_element : nullptr, text, false);
+    });
 }
 
 void VxXmlElement::InsertFirstChild(VxXMLDocument& doc, VxXmlElement* child, const std::string& text) {
-    xd::InsertChildWithText(doc.m_document, m_element, child ? child->m_element : nullptr, text, true);
+    GuardedVoid("VxXmlElement::InsertFirstChild", [&] {
+        xd::InsertChildWithText(doc.m_document, m_element, child ? child->m_element : nullptr, text, true);
+    });
 }

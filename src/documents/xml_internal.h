@@ -2,7 +2,9 @@
 // white-box tests can reach what the public classes keep private.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <tinyxml2.h>
@@ -15,6 +17,8 @@ inline const char* NameOrAny(const std::string& name) { return name.empty() ? nu
 
 // A text from the parser, which may hand back null.
 inline std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+// Its length in bytes, without copying it.
+inline std::uint64_t TextSize(const char* text) { return text ? std::strlen(text) : 0; }
 
 // Prints `doc`, indented, into `file`: true only when the parser reports success and the stream
 // took every byte (the printer itself does not look at write errors, so a full disk would pass).
@@ -36,6 +40,37 @@ int InsertNewChildElement(tinyxml2::XMLElement* parent, const std::string& name)
 // `parent`. Nothing at all when `parent` or `child` is null or the link would close a loop.
 void InsertChildWithText(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* parent,
                          tinyxml2::XMLElement* child, const std::string& text, bool first);
+
+// The parser frees a node's old text before it allocates the new copy, and links a new
+// attribute before it names it: an allocation failure in between would leave a null text in
+// the tree, which later lookups and printing read. So the operations that replace a text first
+// check that a block for `text` can be had at all, and change nothing when it cannot.
+bool CanHold(const std::string& text) noexcept;
+// The line Guarded writes for an allocation failure, for the refusals of CanHold.
+void LogOutOfMemory(const char* operation) noexcept;
+
+// The deepest tree Print and SaveFile take. The parser's printer recurses once per level (64
+// bytes of stack each), so a tree built deep enough through the API would overflow the stack
+// while it is written; at this depth it needs well under a megabyte. (The parser itself reads
+// no file deeper than 100 levels.)
+constexpr int kMaxPrintDepth = 10000;
+
+// True when some node of `doc`'s tree lies more than `limit` levels below the document.
+// Walks without recursing.
+bool DeeperThan(const tinyxml2::XMLDocument* doc, int limit);
+
+// Makes every node below `top` a direct child of `top`, in linear time and without allocating.
+// The parser frees a subtree recursively, so a tree built some ten thousand levels deep through
+// the API would overflow the stack when deleted; flattened first, it is freed one level deep.
+// Only for a subtree about to be deleted: the order of the nodes is lost.
+void FlattenForDelete(tinyxml2::XMLNode* top);
+
+// Flattens everything `doc` frees when it clears (its tree, and each node made but never
+// linked into it), before the destructor, Parse or LoadFile clear it.
+void FlattenDocumentForClear(tinyxml2::XMLDocument* doc);
+
+// Deletes `doc` with its whole tree, however deep; null does nothing.
+void DeleteDocument(tinyxml2::XMLDocument* doc);
 
 }  // namespace xml_detail
 }  // namespace VxTolvar

@@ -1,5 +1,6 @@
 // Process and module enumeration and the console user's identity.
 #include <windows.h>
+#include <winternl.h>
 #include <sddl.h>
 #include <tlhelp32.h>
 #include <wtsapi32.h>
@@ -18,6 +19,7 @@
 #include "core/log.h"
 #include "core/win_handles.h"
 #include "process/process_enum_internal.h"
+#include "process/pure/process_list.h"
 #include "tolvar/core/safe_string.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/sysinfo/module_ver.h"
@@ -26,8 +28,6 @@ namespace VxTolvar {
 
 namespace {
 
-constexpr unsigned long kIdlePid = 0;
-constexpr unsigned long kSystemPid = 4;
 constexpr DWORD kImagePathCapacity = 260;
 constexpr DWORD kNameCapacity = 260;
 constexpr DWORD kSidCapacity = 260;         // bytes
@@ -36,38 +36,18 @@ constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 constexpr long kErrorProcNotFound = 10;
 constexpr long kErrorNoMemory = 998;
 
-// CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE.
-using UniqueSnapshot = win::UniqueFile;
+using MallocBuffer = win::UniqueMalloc<unsigned char>;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-using MallocBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
+// The portable walk spells out the x64 layout of SYSTEM_PROCESS_INFORMATION; the SDK's own
+// declaration must agree with it.
+static_assert(offsetof(SYSTEM_PROCESS_INFORMATION, NextEntryOffset) == portable::kProcessEntryNextOffset &&
+                  offsetof(SYSTEM_PROCESS_INFORMATION, UniqueProcessId) == portable::kProcessEntryPidOffset &&
+                  offsetof(SYSTEM_PROCESS_INFORMATION, InheritedFromUniqueProcessId) ==
+                      portable::kProcessEntryParentOffset &&
+                  offsetof(SYSTEM_PROCESS_INFORMATION, HandleCount) == portable::kProcessEntryHeadSize,
+              "SYSTEM_PROCESS_INFORMATION layout");
 
-struct WtsMemoryDeleter {
-    void operator()(void* p) const { WTSFreeMemory(p); }
-};
-
-// The head of SYSTEM_PROCESS_INFORMATION up to the parent id (x64 layout).
-struct ProcessEntryHead {
-    ULONG NextEntryOffset;
-    ULONG NumberOfThreads;
-    LARGE_INTEGER Reserved[3];
-    LARGE_INTEGER CreateTime;
-    LARGE_INTEGER UserTime;
-    LARGE_INTEGER KernelTime;
-    struct {
-        USHORT Length;
-        USHORT MaximumLength;
-        PWSTR Buffer;
-    } ImageName;
-    LONG BasePriority;
-    HANDLE UniqueProcessId;
-    HANDLE InheritedFromUniqueProcessId;
-};
-static_assert(offsetof(ProcessEntryHead, UniqueProcessId) == 80, "SYSTEM_PROCESS_INFORMATION layout");
-
-bool IsPseudoProcess(unsigned long long pid) { return pid == kIdlePid || pid == kSystemPid; }
+using portable::IsPseudoProcess;
 
 // Copies an image path of 1 to 260 characters into a record field.
 void CopyImagePath(const std::wstring& path, wchar_t* field, size_t capacity) {
@@ -100,10 +80,14 @@ long EnumAllProcessWith(QuerySystemInformationFn query, ULONG firstSize,
     ULONG size = firstSize ? firstSize : kFirstProcessBufferSize;
     MallocBuffer buffer(static_cast<unsigned char*>(std::malloc(size)));
     if (!buffer) return kErrorNoMemory;
+    ULONG returned = 0;
     for (;;) {
         ULONG needed = 0;
         LONG status = query(kProcessInformationClass, buffer.get(), size, &needed);
-        if (status == 0) break;
+        if (status == 0) {
+            returned = needed;
+            break;
+        }
         if (status != kStatusInfoLengthMismatch) return status;
         // Twice what was asked for, as the list may grow meanwhile; never less than twice the
         // current size, so that a zero or stale length cannot make the loop spin.
@@ -115,26 +99,21 @@ long EnumAllProcessWith(QuerySystemInformationFn query, ULONG firstSize,
         if (!buffer) return kErrorNoMemory;
     }
 
-    size_t offset = 0;
-    while (offset + sizeof(ProcessEntryHead) <= size) {
-        ProcessEntryHead entry;
-        std::memcpy(&entry, buffer.get() + offset, sizeof entry);
-        const unsigned long long pid = reinterpret_cast<ULONG_PTR>(entry.UniqueProcessId);
-        if (!IsPseudoProcess(pid)) {
-            MonProcStruct record = {};
-            record.present = 1;
-            record.pid = pid;
-            record.parentPid = reinterpret_cast<ULONG_PTR>(entry.InheritedFromUniqueProcessId);
-            std::wstring path;
-            if (ProcessUtils::QueryProcessNameByPid(static_cast<unsigned long>(pid), path) == 1)
-                CopyImagePath(path, record.imagePath, sizeof record.imagePath / sizeof(wchar_t));
-            std::wstring parentPath;
-            ProcessUtils::QueryProcessNameByPid(static_cast<unsigned long>(record.parentPid), parentPath);
-            CopyImagePath(parentPath, record.parentImagePath, sizeof record.parentImagePath / sizeof(wchar_t));
-            processes[static_cast<unsigned long>(pid)] = record;
-        }
-        if (entry.NextEntryOffset == 0) break;
-        offset += entry.NextEntryOffset;
+    // The bytes the call reports it wrote, when it says; else the whole buffer.
+    const size_t filled = (returned > 0 && returned <= size) ? returned : size;
+    for (const portable::ProcessListEntry& entry : portable::WalkProcessList(buffer.get(), filled)) {
+        if (IsPseudoProcess(entry.pid)) continue;
+        MonProcStruct record = {};
+        record.present = 1;
+        record.pid = entry.pid;
+        record.parentPid = entry.parentPid;
+        std::wstring path;
+        if (ProcessUtils::QueryProcessNameByPid(static_cast<unsigned long>(entry.pid), path) == 1)
+            CopyImagePath(path, record.imagePath, sizeof record.imagePath / sizeof(wchar_t));
+        std::wstring parentPath;
+        ProcessUtils::QueryProcessNameByPid(static_cast<unsigned long>(record.parentPid), parentPath);
+        CopyImagePath(parentPath, record.parentImagePath, sizeof record.parentImagePath / sizeof(wchar_t));
+        processes[static_cast<unsigned long>(entry.pid)] = record;
     }
     return 0;
 }
@@ -188,7 +167,7 @@ long ProcessUtils::QueryPidByProcessName(const std::wstring& name, std::vector<u
                                          QueryProcessType type) {
     pids.clear();
     if (name.empty() || (type != QueryAllProcesses && type != QueryFirstProcess)) return ERROR_FILE_NOT_FOUND;
-    UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    win::UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return ERROR_FILE_NOT_FOUND;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof entry;
@@ -269,10 +248,9 @@ std::wstring ProcessUtils::GetCurrentUserSidstr() {
     std::wstring sid = d::SidTextOfAccount(d::SessionUserName(WTSGetActiveConsoleSessionId()));
     if (!sid.empty()) return sid;
 
-    WTS_SESSION_INFOW* raw = nullptr;
+    win::UniqueWtsMemory<WTS_SESSION_INFOW> sessions;
     DWORD count = 0;
-    if (!WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &raw, &count)) return L"";
-    std::unique_ptr<WTS_SESSION_INFOW, WtsMemoryDeleter> sessions(raw);
+    if (!WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 0, 1, sessions.put(), &count)) return L"";
     DWORD session = 0;
     if (!d::FirstActiveSession(sessions.get(), count, session)) return L"";
     sessions.reset();

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/win_handles.h"
 #include "process/process_launch_internal.h"
+#include "process/pure/command_rules.h"
 #include "tolvar/core/safe_string.h"
 #include "tolvar/process/process_utils.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr DWORD kPathCapacity = 260;           // MAX_PATH buffers
 constexpr size_t kWaitCommandCapacity = 260;   // StartProcessWithWaitFinish's copy of the line
-constexpr char kRefusedCommandCharacters[] = "%<|^&,;()!";
 static_assert(sizeof(STARTUPINFOW) == 104 && sizeof(STARTUPINFOA) == 104, "STARTUPINFO layout");
 
 constexpr char kStartProcessOp[] = "VxTolvar::ProcessUtils::StartProcess";
@@ -27,13 +27,6 @@ constexpr char kExecuteCommandOp[] = "VxTolvar::ProcessUtils::ExecuteCommand";
 constexpr char kCreateNormalOp[] = "VxTolvar::ProcessUtils::CreateProcessNormal";
 constexpr char kDupTokenOp[] = "VxTolvar::DupExplorerToken";
 constexpr char kAmbiguousProgram[] = "CreateProcess refused: the unquoted program path names several files";
-
-struct SidTraits {
-    using Type = PSID;
-    static Type Empty() { return nullptr; }
-    static void Close(Type sid) { FreeSid(sid); }
-};
-using UniqueSid = win::UniqueResource<SidTraits>;
 
 // Owns both handles CreateProcess hands back.
 struct StartedProcess {
@@ -104,31 +97,19 @@ int CreateProcessAsShellUser(const wchar_t* application, wchar_t* commandLine, w
 
 namespace process_launch_detail {
 
-bool IsRefusedCommandText(const std::string& command) {
-    // '>' redirects output into any file, and a line break ends the command early or (inside
-    // a block) starts another one; both are syntax like the listed characters. A NUL would cut
-    // the text short of what was checked.
-    return command.find_first_of(kRefusedCommandCharacters) != std::string::npos ||
-           command.find_first_of(std::string(">\r\n\0", 4)) != std::string::npos;
-}
-
 std::vector<std::wstring> ProgramCandidates(const std::wstring& commandLine) {
     std::vector<std::wstring> found;
-    if (commandLine.empty() || commandLine[0] == L'"') return found;
-    auto tryName = [&found](const std::wstring& name) {
+    for (const std::wstring& name : portable::LeadingWordRuns(commandLine)) {
         wchar_t full[kPathCapacity];
         DWORD length = SearchPathW(nullptr, name.c_str(), L".exe", kPathCapacity, full, nullptr);
-        if (length == 0 || length >= kPathCapacity) return;
+        if (length == 0 || length >= kPathCapacity) continue;
         DWORD attributes = GetFileAttributesW(full);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-        for (const std::wstring& known : found) {
-            if (CompareStringOrdinal(known.c_str(), -1, full, -1, TRUE) == CSTR_EQUAL) return;
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        bool known = false;
+        for (const std::wstring& other : found) {
+            known = known || CompareStringOrdinal(other.c_str(), -1, full, -1, TRUE) == CSTR_EQUAL;
         }
-        found.emplace_back(full);
-    };
-    for (size_t end = 1; end <= commandLine.size(); ++end) {
-        if (end == commandLine.size() || commandLine[end] == L' ' || commandLine[end] == L'\t')
-            tryName(commandLine.substr(0, end));
+        if (!known) found.emplace_back(full);
     }
     return found;
 }
@@ -211,7 +192,7 @@ bool ProcessUtils::StartProcessWithWaitFinish(std::wstring commandLine) {
 }
 
 int ProcessUtils::ExecuteCommand(std::string command) {
-    if (process_launch_detail::IsRefusedCommandText(command)) return 0;
+    if (portable::IsRefusedCommandText(command)) return 0;
 
     // The interpreter of the running system, named exactly: a fixed "C:\Windows" may be missing,
     // or a folder anyone can write to when Windows lives on another drive.
@@ -225,6 +206,12 @@ int ProcessUtils::ExecuteCommand(std::string command) {
     // /S with the text in one pair of quotes: cmd.exe drops just those two and runs the rest as
     // written, so quoted program paths and quoted arguments survive.
     std::string line = "\"" + interpreter + "\" /S /C \"" + command + "\"";
+    // The interpreter cuts or (under Wine) fails on a longer line, so it would not run what
+    // was checked.
+    if (!portable::FitsInterpreterLine(line.size())) {
+        LogError(kExecuteCommandOp, "command line too long: ", line.size(), " characters");
+        return 0;
+    }
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -252,7 +239,7 @@ int ProcessUtils::CreateProcessNormal(const wchar_t* application, wchar_t* comma
 
 int ProcessUtils::IsAdminPrivilege() {
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-    UniqueSid administrators;
+    win::UniqueSid administrators;
     if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
                                   0, 0, 0, administrators.put()))
         return 0;

@@ -1,5 +1,6 @@
 // Pieces of process launching reachable by the white-box tests: the desktop shell's token and the
-// checks applied to command texts before anything is started.
+// search for the programs an unquoted command line could name. (The rules on command texts
+// themselves are portable: process/pure/command_rules.h.)
 #pragma once
 
 #include <windows.h>
@@ -17,14 +18,10 @@ win::UniqueHandle DupExplorerToken();
 
 namespace process_launch_detail {
 
-// True when ExecuteCommand must refuse `command`: one of the characters cmd.exe treats as
-// syntax (% < > | ^ & , ; ( ) !), a line break, or an embedded NUL.
-bool IsRefusedCommandText(const std::string& command);
-
 // The files CreateProcess could take as the program of `commandLine` when it names none
-// explicitly: for an unquoted line, each leading run of words that is an existing file (with
-// ".exe" added when it has no extension, searched for as CreateProcess does). Empty for a line
-// that starts with a quote, whose program is exact.
+// explicitly: for an unquoted line, each leading run of words (portable::LeadingWordRuns) that
+// is an existing file (with ".exe" added when it has no extension, searched for as
+// CreateProcess does). Empty for a line that starts with a quote, whose program is exact.
 std::vector<std::wstring> ProgramCandidates(const std::wstring& commandLine);
 
 }  // namespace process_launch_detail

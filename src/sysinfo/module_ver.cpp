@@ -17,7 +17,7 @@ constexpr size_t kSubBlockCapacity = 256;
 // Shared by the three text getters.
 int CopyText(const wchar_t* text, wchar_t* buffer, int size) {
     if (!buffer || size < 1) return 0;  // also keeps a negative size away from the fill below
-    std::memset(buffer, 0, static_cast<size_t>(size));
+    std::memset(buffer, 0, static_cast<size_t>(size) * sizeof(wchar_t));  // `size` counts characters
     return StringCchCopyW(buffer, static_cast<size_t>(size), text) == S_OK ? 1 : 0;
 }
 

@@ -4,79 +4,32 @@
 #include <lm.h>
 
 #include <cstdlib>
-#include <memory>
 
+#include "core/win_handles.h"
 #include "sysinfo/os_version_internal.h"
+#include "tolvar/core/safe_string.h"
 
 namespace VxTolvar {
-namespace os_version_detail {
-
-std::wstring NameFor(int major, int minor, bool workstation, bool amd64, bool serverR2,
-                     const std::wstring& fallback) {
-    if (major == 5) {
-        switch (minor) {
-            case 0: return L"Windows 2000";
-            case 1: return L"Windows XP";
-            case 2:
-                // x64 XP reports 5.2 like Server 2003.
-                if (workstation && amd64) return L"Windows XP";
-                return serverR2 ? L"Windows Server 2003 R2" : L"Windows Server 2003";
-            default: break;
-        }
-    } else if (major == 6) {
-        switch (minor) {
-            case 0: return workstation ? L"Windows Vista" : L"Windows Server 2008";
-            case 1: return workstation ? L"Windows 7" : L"Windows Server 2008 R2";
-            case 2: return workstation ? L"Windows 8" : L"Windows Server 2012";
-            case 3: return workstation ? L"Windows 8.1" : L"Windows Server 2012 R2";
-            case 4: return L"Windows 10";  // the preview builds of 10 reported 6.4
-            default: break;
-        }
-    }
-    return fallback;
-}
-
-bool AtLeast(int haveMajor, int haveMinor, int haveServicePack, int levels, int major, int minor,
-             int servicePack) {
-    if (haveMajor != major || levels == 1) return haveMajor >= major;
-    if (haveMinor != minor || levels == 2) return haveMinor >= minor;
-    return haveServicePack >= servicePack;
-}
-
-int ChooseBuild(int finalMajor, int finalMinor, int versionMajor, int versionMinor, int versionBuild,
-                bool kernel32Read, int kernel32Major, int kernel32Minor, int kernel32Build) {
-    if (versionMajor == finalMajor && versionMinor == finalMinor) return versionBuild;
-    if (kernel32Read && kernel32Major == finalMajor && kernel32Minor == finalMinor) return kernel32Build;
-    return 0;
-}
-
-}  // namespace os_version_detail
-
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-struct NetApiBufferDeleter {
-    void operator()(void* p) const { NetApiBufferFree(p); }
-};
-
-}  // namespace
 
 namespace os_version_detail {
 
-FileVersionNumbers Kernel32ProductVersion() {
-    FileVersionNumbers result;
+portable::VersionReading Kernel32ProductVersion() {
+    portable::VersionReading result;
+    // By its full path in the system folder: a bare name would be looked for along the DLL
+    // search path, the application's own folder first.
+    wchar_t path[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || VxSafe::wcscat_s(path, MAX_PATH, L"\\kernel32.dll") != 0)
+        return result;
     DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeW(L"kernel32.dll", &handle);
+    DWORD size = GetFileVersionInfoSizeW(path, &handle);
     if (size == 0) return result;
-    std::unique_ptr<void, FreeDeleter> data(std::malloc(size));
-    if (!data || !GetFileVersionInfoW(L"kernel32.dll", 0, size, data.get())) return result;
+    win::UniqueMalloc<void> data(std::malloc(size));
+    if (!data || !GetFileVersionInfoW(path, 0, size, data.get())) return result;
     VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueW(data.get(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
-        length < sizeof(VS_FIXEDFILEINFO))
+    UINT fixedLength = 0;
+    if (!VerQueryValueW(data.get(), L"\\", reinterpret_cast<void**>(&fixed), &fixedLength) || !fixed ||
+        fixedLength < sizeof(VS_FIXEDFILEINFO))
         return result;
     result.read = true;
     result.major = HIWORD(fixed->dwProductVersionMS);
@@ -93,6 +46,7 @@ OSVersion::OSVersion() {
     OSVERSIONINFOEXW info = {};
     info.dwOSVersionInfoSize = sizeof info;
     BYTE productType = 0;
+    portable::VersionReading versionEx;
     // Deprecated, and shimmed to 6.2 without a compatibility manifest; the workstation
     // information below corrects major and minor.
 #pragma GCC diagnostic push
@@ -106,10 +60,8 @@ OSVersion::OSVersion() {
         servicePackMajor_ = info.wServicePackMajor;
         servicePackMinor_ = info.wServicePackMinor;
         productType = info.wProductType;
+        versionEx = {true, major_, minor_, build_};
     }
-    const int versionMajor = major_;
-    const int versionMinor = minor_;
-    const int versionBuild = build_;
 
     SYSTEM_INFO system = {};
     if (major_ > 5 || (major_ == 5 && minor_ >= 1)) GetNativeSystemInfo(&system);
@@ -117,36 +69,30 @@ OSVersion::OSVersion() {
                                                                                    : ArchitectureOther;
 
     if (major_ > 5 || (major_ == 5 && minor_ >= 2)) {
-        int major = 0;
-        int minor = 0;
-        LPBYTE raw = nullptr;
-        NET_API_STATUS status = NetWkstaGetInfo(nullptr, 100, &raw);
-        std::unique_ptr<BYTE, NetApiBufferDeleter> buffer(raw);  // freed whatever the status
-        d::FileVersionNumbers kernel32;
-        if (status == NERR_Success && buffer) {
-            const WKSTA_INFO_100* wksta = reinterpret_cast<const WKSTA_INFO_100*>(buffer.get());
-            major = static_cast<int>(wksta->wki100_ver_major);
-            minor = static_cast<int>(wksta->wki100_ver_minor);
-            if (major != versionMajor || minor != versionMinor) kernel32 = d::Kernel32ProductVersion();
-        } else {
-            kernel32 = d::Kernel32ProductVersion();
-            major = kernel32.major;
-            minor = kernel32.minor;
-        }
-        major_ = major;
-        minor_ = minor;
-        if (status == NERR_Success && buffer) {
+        win::UniqueNetApiBuffer<WKSTA_INFO_100> wksta;  // freed whatever the status
+        NET_API_STATUS status = NetWkstaGetInfo(nullptr, 100, reinterpret_cast<LPBYTE*>(wksta.put()));
+        if (status == NERR_Success && wksta) {
+            portable::BuildSources sources;
+            sources.major = static_cast<int>(wksta.get()->wki100_ver_major);
+            sources.minor = static_cast<int>(wksta.get()->wki100_ver_minor);
+            sources.versionEx = versionEx;
+            if (!versionEx.read || sources.major != versionEx.major || sources.minor != versionEx.minor)
+                sources.kernel32 = d::Kernel32ProductVersion();
+            major_ = sources.major;
+            minor_ = sources.minor;
             // The workstation information has no build number: keep one that agrees with it.
-            build_ = d::ChooseBuild(major, minor, versionMajor, versionMinor, versionBuild, kernel32.read,
-                                    kernel32.major, kernel32.minor, kernel32.build);
+            build_ = portable::ChooseBuild(sources);
         } else {
+            const portable::VersionReading kernel32 = d::Kernel32ProductVersion();
+            major_ = kernel32.major;
+            minor_ = kernel32.minor;
             build_ = kernel32.build;
         }
         name_ = L"Windows";
     }
 
-    name_ = d::NameFor(major_, minor_, productType == VER_NT_WORKSTATION,
-                       architecture_ == ArchitectureAmd64, GetSystemMetrics(SM_SERVERR2) != 0, name_);
+    name_ = portable::NameFor(major_, minor_, productType == VER_NT_WORKSTATION,
+                              architecture_ == ArchitectureAmd64, GetSystemMetrics(SM_SERVERR2) != 0, name_);
 }
 
 OSVersion::OSVersion(const OSVersion& other) = default;
@@ -154,13 +100,13 @@ OSVersion& OSVersion::operator=(const OSVersion& other) = default;
 OSVersion::~OSVersion() = default;
 
 bool OSVersion::Check(int major) const {
-    return os_version_detail::AtLeast(major_, minor_, servicePackMajor_, 1, major, 0, 0);
+    return portable::AtLeast({major_, minor_, servicePackMajor_}, {major, 0, 0}, 1);
 }
 bool OSVersion::Check(int major, int minor) const {
-    return os_version_detail::AtLeast(major_, minor_, servicePackMajor_, 2, major, minor, 0);
+    return portable::AtLeast({major_, minor_, servicePackMajor_}, {major, minor, 0}, 2);
 }
 bool OSVersion::Check(int major, int minor, int servicePack) const {
-    return os_version_detail::AtLeast(major_, minor_, servicePackMajor_, 3, major, minor, servicePack);
+    return portable::AtLeast({major_, minor_, servicePackMajor_}, {major, minor, servicePack}, 3);
 }
 
 int OSVersion::Build() const { return build_; }

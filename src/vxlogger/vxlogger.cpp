@@ -70,6 +70,74 @@ std::string ToUtf8(const std::wstring& text) {
     return out;
 }
 
+// A message goes to the file with its control characters as visible escapes, so that no text
+// inside a message (a vendor name from a configuration file, say) can end its entry early and
+// start a forged one, or drive the terminal that shows the file: \r \n \t, \xHH for the
+// other C0 and C1 controls and DEL, \uHHHH for the Unicode line and paragraph separators.
+void AppendEscaped(std::wstring& out, const std::wstring& text) {
+    static const wchar_t kHex[] = L"0123456789abcdef";
+    for (wchar_t c : text) {
+        if (c == L'\r') {
+            out += L"\\r";
+        } else if (c == L'\n') {
+            out += L"\\n";
+        } else if (c == L'\t') {
+            out += L"\\t";
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            out += L"\\x";
+            out += kHex[(c >> 4) & 0xF];
+            out += kHex[c & 0xF];
+        } else if (c == 0x2028 || c == 0x2029) {
+            out += L"\\u202";
+            out += kHex[c & 0xF];
+        } else {
+            out += c;
+        }
+    }
+}
+
+// The name of the mutex that every process writing one log file takes around each entry.
+// Appending through a handle opened for FILE_APPEND_DATA alone is one atomic operation on
+// Windows, but Wine places each append at an end of file it reads first, so two processes can
+// overwrite each other's entries there. The name comes from the file's own normalised path,
+// upper-cased, so that every spelling of the path gives the same mutex.
+std::wstring LockNameFor(HANDLE file, const std::wstring& path) {
+    std::wstring name;
+    wchar_t buffer[2048];
+    for (DWORD flags : {FILE_NAME_NORMALIZED | VOLUME_NAME_NT, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS}) {
+        DWORD n = GetFinalPathNameByHandleW(file, buffer, ARRAYSIZE(buffer), flags);
+        if (n > 0 && n < ARRAYSIZE(buffer)) {
+            name.assign(buffer, n);
+            break;
+        }
+    }
+    if (name.empty()) name = path;
+    std::wstring upper(name.size(), L'\0');
+    int mapped = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()),
+                               &upper[0], static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (mapped == static_cast<int>(upper.size())) name.swap(upper);
+    unsigned long long hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
+    for (wchar_t c : name) {
+        hash ^= static_cast<unsigned short>(c);
+        hash *= 1099511628211ull;
+    }
+    wchar_t text[32];
+    swprintf(text, ARRAYSIZE(text), L"VxLogger-%016llx", hash);
+    return text;
+}
+
+// Opens the file's mutex in the machine-wide namespace, so that processes of other sessions
+// share it; where that is not allowed, in the session's own.
+HANDLE OpenFileLock(const std::wstring& name) {
+    HANDLE lock = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
+    if (!lock) lock = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+    return lock;
+}
+
+// How long an entry waits for another process's: past it, the entry is written anyway, since
+// a logger must not stop its caller (a writer hung while holding the mutex).
+constexpr DWORD kFileLockWaitMs = 2000;
+
 // Restores the thread's last error when it leaves scope, whatever the logger did.
 class LastErrorKeeper {
 public:
@@ -90,9 +158,11 @@ struct VxLogger::State {
     int minimumLevel = LOG_LEVEL_INFO;
     std::wstring path;
     VxTolvar::win::UniqueFile file;
+    VxTolvar::win::UniqueHandle fileLock;  // shared by every process writing the file
 
     void Configure() {
         file.reset();
+        fileLock.reset();
         std::wstring path_value = EnvironmentValue(L"VXLOGGER_FILE");
         fileEnabled = !(path_value == L"-" || _wcsicmp(path_value.c_str(), L"none") == 0);
         path = path_value.empty() ? DefaultLogPath() : path_value;
@@ -111,6 +181,7 @@ struct VxLogger::State {
                 fileEnabled = false;  // do not retry on every entry
                 return;
             }
+            fileLock.reset(OpenFileLock(LockNameFor(file.get(), path)));
         }
         SYSTEMTIME now;
         GetLocalTime(&now);
@@ -118,10 +189,16 @@ struct VxLogger::State {
         swprintf(prefix, ARRAYSIZE(prefix), L"%04u-%02u-%02u %02u:%02u:%02u.%03u pid=%lu tid=%lu %ls ",
                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
                  now.wMilliseconds, GetCurrentProcessId(), GetCurrentThreadId(), LevelName(level));
-        std::string line = ToUtf8(prefix + text);
+        std::wstring entry = prefix;
+        AppendEscaped(entry, text);
+        std::string line = ToUtf8(entry);
         line += "\r\n";
+        // One write per entry, under the file's mutex.
+        const DWORD wait = fileLock ? WaitForSingleObject(fileLock.get(), kFileLockWaitMs) : WAIT_FAILED;
+        const bool locked = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;  // abandoned: its writer died
         DWORD written = 0;
         ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        if (locked) ReleaseMutex(fileLock.get());
     }
 };
 

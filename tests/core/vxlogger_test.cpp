@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -83,6 +87,33 @@ TEST(VxLogger, WritesUtf8LinesWithTimePidTidAndLevel) {
     EXPECT_NE(text.find(pid + " INFO second\r\n"), std::string::npos) << text;
 }
 
+// A message cannot end its entry and forge another one, nor carry terminal escapes, in the
+// file: its control characters are written as visible escapes. The sink still gets the text.
+TEST(VxLogger, FileEscapesControlCharactersSinkGetsTheExactText) {
+    tolvar_test::TempDir dir;
+    const std::wstring path = dir.File(L"escaped.log");
+    const std::wstring message = std::wstring(L"vendor\r\n2099-01-01 00:00:00.000 pid=4 tid=4 ERROR forged") +
+                                 L"\x1b[31m red\ttab\x7f\x85\u2028\u2029" + std::wstring(1, L'\0') +
+                                 L"\x01 Gr\u00fc\u00dfe C:\\path\\n(Op)";
+    tolvar_test::LogCapture log;
+    {
+        LogFile file(path);
+        Write(LOG_LEVEL_ERROR, message);
+    }
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].line, message.c_str());  // a C string: up to the NUL
+
+    const std::string text = tolvar_test::ReadFileBytes(path);
+    ASSERT_GT(text.size(), 23u);
+    EXPECT_EQ(text.find("\r\n"), text.size() - 2) << "one line only: " << text;
+    EXPECT_EQ(text.find_first_of(std::string("\n\x1b\x7f\t\x01\0", 6)), text.size() - 1) << text;
+    const std::string expected =
+        " ERROR vendor\\r\\n2099-01-01 00:00:00.000 pid=4 tid=4 ERROR forged\\x1b[31m red\\ttab\\x7f\\x85"
+        "\\u2028\\u2029\\x00\\x01 Gr\xc3\xbc\xc3\x9f" "e C:\\path\\n(Op)\r\n";
+    ASSERT_GE(text.size(), expected.size());
+    EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+}
+
 TEST(VxLogger, ManyThreadsWriteWholeLines) {
     tolvar_test::TempDir dir;
     const std::wstring path = dir.File(L"threads.log");
@@ -102,6 +133,73 @@ TEST(VxLogger, ManyThreadsWriteWholeLines) {
     size_t lines = 0;
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
     EXPECT_EQ(lines, 800u);
+}
+
+// Two processes of several threads each append to one file: every entry arrives, whole, once,
+// and each thread's entries keep their order.
+TEST(VxLogger, TwoProcessesShareOneFileWithoutLosingOrBreakingEntries) {
+    constexpr int kThreads = 4;
+    constexpr int kLines = 5000;
+    tolvar_test::TempDir dir;
+    const std::wstring path = dir.File(L"shared.log");
+    const std::wstring goName = L"TolvarLogWriterGo_" + std::to_wstring(GetCurrentProcessId());
+    VxTolvar::win::UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, goName.c_str()));
+    ASSERT_TRUE(go);
+
+    const std::wstring writer = tolvar_test::ExeDir() + L"\\log_writer.exe";
+    std::vector<VxTolvar::win::UniqueHandle> children;
+    SetEnvironmentVariableW(L"VXLOGGER_FILE", path.c_str());  // inherited by the writers
+    SetEnvironmentVariableW(L"VXLOGGER_LEVEL", L"info");
+    for (const wchar_t* tag : {L"P0", L"P1"}) {
+        std::wstring line = L"\"" + writer + L"\" " + tag + L" " + std::to_wstring(kThreads) + L" " +
+                            std::to_wstring(kLines) + L" " + goName;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started = {};
+        ASSERT_TRUE(CreateProcessW(writer.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                   nullptr, &startup, &started))
+            << GetLastError();
+        VxTolvar::win::UniqueHandle thread(started.hThread);
+        children.emplace_back(started.hProcess);
+    }
+    SetEnvironmentVariableW(L"VXLOGGER_FILE", L"-");
+    SetEnvironmentVariableW(L"VXLOGGER_LEVEL", nullptr);
+    SetEvent(go.get());
+    for (auto& child : children) {
+        ASSERT_EQ(WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(child.get(), &code);
+        EXPECT_EQ(code, 0u);
+    }
+
+    const std::string text = tolvar_test::ReadFileBytes(path);
+    const std::regex entry(
+        "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} pid=\\d+ tid=\\d+ INFO (P[01]) T(\\d+) L(\\d+) \\.{200}");
+    std::map<std::pair<std::string, int>, int> next;  // (process, thread) -> next line number
+    size_t broken = 0;
+    size_t misordered = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::smatch m;
+        const std::string line = text.substr(start, end - start);
+        if (std::regex_match(line, m, entry)) {
+            int& expected = next[{m[1].str(), std::stoi(m[2].str())}];
+            const int number = std::stoi(m[3].str());
+            if (number != expected && ++misordered <= 3) ADD_FAILURE() << "lost or out of order before: " << line;
+            expected = number + 1;
+        } else if (++broken <= 3) {
+            ADD_FAILURE() << "broken entry: " << line.substr(0, 120);
+        }
+        start = end + 2;
+    }
+    EXPECT_EQ(broken, 0u);
+    EXPECT_EQ(misordered, 0u);
+    ASSERT_EQ(next.size(), 2u * kThreads);
+    for (const auto& [writerThread, count] : next) {
+        EXPECT_EQ(count, kLines) << writerThread.first << " T" << writerThread.second;
+    }
 }
 
 }  // namespace

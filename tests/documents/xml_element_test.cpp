@@ -222,6 +222,8 @@ TEST(XmlHandles, InsertNode) {
         {"a", "c", "a c b "},    // moved to follow `after`
         {"c", "a", "b c a "},    // `after` is the last child: appended
         {"b", "b", "a b c "},    // the same node: nothing
+        {"b", "c", "a b c "},    // already follows `after`, as the last child: nothing
+        {"a", "b", "a b c "},    // already follows `after`: nothing
         {"x", "c", "a b c "},    // `after` is a grandchild, not a child: nothing
         {"a", "x", "a x b c "},  // a grandchild moves up
         {"a", "r", "a b c "},    // the element itself: nothing

@@ -4,9 +4,12 @@
 #include <tinyxml2.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "core/failing_allocation.h"
 #include "documents/xml_internal.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tolvar/documents/xml_document.h"
 
@@ -114,6 +117,153 @@ TEST(XmlSave, WriteErrorsAreNotReportedAsSaved) {
     EXPECT_FALSE(xd::PrintToFile(&doc, file));
     std::fclose(file);
     EXPECT_FALSE(xd::PrintToFile(nullptr, nullptr));
+}
+
+// ---- allocation failures -------------------------------------------------------------------
+
+// Texts of 2 MiB with allocations from 1 MiB failing: the parser's copies and the printer's
+// buffer fail, while the log line still gets through.
+constexpr size_t kBig = 2 << 20;
+constexpr size_t kFailFrom = 1 << 20;
+
+TEST(XmlAllocationFailure, GivesTheFailureResultAndOneLogLine) {
+    const std::string big(kBig, 'x');
+    const std::string bigger = big + big;
+    // <big a="big" big="1">big</big>
+    const std::string bigDocument =
+        "<" + big + " a=\"" + big + "\" " + big + "=\"1\">" + big + "</" + big + ">";
+    tolvar_test::TempDir dir;
+    const std::string bigFile = tolvar_test::Narrow(dir.File(L"big.xml"));
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(dir.File(L"big.xml"), bigDocument));
+    const std::string created = tolvar_test::Narrow(dir.File(L"created.xml"));
+
+    struct Case {
+        const char* operation;
+        std::function<void(VxXMLDocument&)> run;  // on the big document; checks its result
+    };
+    const Case cases[] = {
+        {"VxXMLDocument::Parse",
+         [&](VxXMLDocument& d) {
+             EXPECT_EQ(d.Parse(bigDocument), 15);
+             EXPECT_TRUE(d.RootElement().IsElementNull());
+         }},
+        {"VxXMLDocument::LoadFile",
+         [&](VxXMLDocument& d) {
+             EXPECT_EQ(d.LoadFile(bigFile), 15);
+             EXPECT_TRUE(d.RootElement().IsElementNull());
+         }},
+        {"VxXMLDocument::CreateNewXmlFile",
+         [&](VxXMLDocument& d) {
+             std::string content;
+             {
+                 tolvar_test::FailLargeAllocations none(0);  // the caller's copy of the argument
+                 content = bigDocument;
+             }
+             EXPECT_EQ(d.CreateNewXmlFile(created, std::move(content)), 14);
+             EXPECT_FALSE(tolvar_test::PathExists(dir.File(L"created.xml")));
+         }},
+        {"VxXMLDocument::Print",
+         [](VxXMLDocument& d) {
+             std::string out = "untouched";
+             d.Print(out);
+             EXPECT_EQ(out, "untouched");
+         }},
+        {"VxXmlElement::Name",
+         [](VxXMLDocument& d) {
+             EXPECT_EQ(d.RootElement().Name(), "");
+             EXPECT_EQ(d.RootElement().NameSize(), kBig);  // measured without a copy
+         }},
+        {"VxXmlElement::GetText",
+         [](VxXMLDocument& d) {
+             EXPECT_EQ(d.RootElement().Value(), "");
+             EXPECT_EQ(d.RootElement().ValueSize(), kBig);
+         }},
+        {"VxXmlElement::Attribute", [&](VxXMLDocument& d) { EXPECT_EQ(d.RootElement().Attribute("a"), ""); }},
+        {"VxXmlAttribute::Value",
+         [](VxXMLDocument& d) {
+             EXPECT_EQ(d.RootElement().FirstAttribute("a").Value(), "");
+             EXPECT_EQ(d.RootElement().FirstAttribute("a").ValueSize(), kBig);
+         }},
+        {"VxXmlAttribute::Name",
+         [](VxXMLDocument& d) {
+             VxXmlAttribute named = d.RootElement().FirstAttribute("").NextAttribute();
+             EXPECT_EQ(named.Name(), "");
+             EXPECT_EQ(named.NameSize(), kBig);
+         }},
+        // The edits go to the linked root element, where a half-made change would be found by
+        // the lookups and the printing below.
+        {"VxXmlElement::AppendAttribute",
+         [&](VxXMLDocument& d) {
+             VxXmlElement r = d.RootElement();
+             r.AppendAttribute(bigger, "1");
+             r.AppendAttribute("n", big);
+             r.AppendAttribute("a", bigger);  // an existing one keeps its value
+             EXPECT_TRUE(r.FirstAttribute("n").IsAttributeNull());
+             EXPECT_EQ(r.FirstAttribute("").NextAttribute().NextAttribute().IsAttributeNull(), true);
+             EXPECT_EQ(r.FirstAttribute("a").ValueSize(), kBig);
+         }},
+        {"VxXmlAttribute::SetAttribute",
+         [&](VxXMLDocument& d) {
+             VxXmlAttribute a = d.RootElement().FirstAttribute("a");
+             a.SetAttribute(bigger);
+             EXPECT_EQ(a.ValueSize(), kBig);
+         }},
+        {"VxXmlElement::SetName",
+         [&](VxXMLDocument& d) {
+             d.RootElement().SetName(bigger);
+             EXPECT_EQ(d.RootElement().NameSize(), kBig);
+         }},
+        {"VxXmlElement::SetNodeValue",
+         [&](VxXMLDocument& d) {
+             d.RootElement().SetNodeValue(bigger);  // replaces the leading text in place
+             EXPECT_EQ(d.RootElement().ValueSize(), kBig);
+             VxXmlElement e = d.NewElement("small");
+             e.SetNodeValue(big);  // a new text node
+             EXPECT_EQ(e.Value(), "");
+         }},
+        {"VxXMLDocument::NewElement", [&](VxXMLDocument& d) { EXPECT_TRUE(d.NewElement(big).IsElementNull()); }},
+        {"VxXMLDocument::NewText", [&](VxXMLDocument& d) { EXPECT_EQ(d.NewText(big), nullptr); }},
+        {"VxXmlElement::AppendNode",
+         [&](VxXMLDocument& d) {
+             VxXmlElement e = d.NewElement("small");
+             e.AppendNode(d, big, "");
+             e.AppendNode(d, "child", big);
+             EXPECT_TRUE(e.FirstNode("").IsElementNull());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        VxXMLDocument doc;
+        ASSERT_EQ(doc.Parse(bigDocument), 0);
+        tolvar_test::LogCapture log;
+        {
+            tolvar_test::FailLargeAllocations fail(kFailFrom);
+            c.run(doc);
+        }
+        const std::string operation = c.operation;
+        EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR,
+                                 L"out of memory(" + std::wstring(operation.begin(), operation.end()) + L")"))
+            << log.Lines().size();
+        // The tree is whole afterwards: every name and text can be looked up and printed.
+        EXPECT_TRUE(doc.FirstNode("none").IsElementNull());
+        EXPECT_TRUE(doc.RootElement().FirstAttribute("none").IsAttributeNull());
+        std::string out;
+        doc.Print(out);
+        EXPECT_FALSE(out.empty());
+    }
+}
+
+TEST(XmlDepth, DeeperThanCountsLevelsBelowTheDocument) {
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse("<!--c--><r><a><b/></a><c><d><e/></d></c></r><s/>"), tinyxml2::XML_SUCCESS);
+    EXPECT_FALSE(xd::DeeperThan(&doc, 4));  // r c d e
+    EXPECT_TRUE(xd::DeeperThan(&doc, 3));
+    tinyxml2::XMLDocument empty;
+    EXPECT_FALSE(xd::DeeperThan(&empty, 0));
+    EXPECT_FALSE(xd::DeeperThan(nullptr, 0));
+    ASSERT_EQ(doc.Parse("<r/>"), tinyxml2::XML_SUCCESS);
+    EXPECT_TRUE(xd::DeeperThan(&doc, 0));
+    EXPECT_FALSE(xd::DeeperThan(&doc, 1));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 # two DLLs for it to load (long version texts; no version resource at all).
 add_executable(enum_waiter enum/waiter.cpp)
 target_link_options(enum_waiter PRIVATE -municode)
+target_link_libraries(enum_waiter PRIVATE tolvar_internal_headers)
 tolvar_version_resource(enum_waiter DESCRIPTION "Tolvar enumeration test helper" MANIFEST)
 
 # "Company-" and 23 x "0123" = 100 characters; "Description-" and 32 x "abcd" = 140.

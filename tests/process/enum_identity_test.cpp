@@ -8,25 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 // The SID of the user this process runs as, from its own token.
 std::wstring OwnUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+    VxTolvar::win::UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return L"";
     std::vector<BYTE> buffer(512);
     DWORD size = 0;
     std::wstring text;
-    if (GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size)) {
+    if (GetTokenInformation(token.get(), TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size)) {
         LPWSTR raw = nullptr;
         if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &raw)) {
+            VxTolvar::win::UniqueLocal owner(raw);
             text = raw;
-            LocalFree(raw);
         }
     }
-    CloseHandle(token);
     return text;
 }
 

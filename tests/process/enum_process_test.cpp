@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -45,8 +46,8 @@ public:
         static int sequence = 0;
         const std::wstring stem =
             L"tolvar_enum_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++sequence);
-        ready_ = CreateEventW(nullptr, TRUE, FALSE, (stem + L"_ready").c_str());
-        quit_ = CreateEventW(nullptr, TRUE, FALSE, (stem + L"_quit").c_str());
+        ready_.reset(CreateEventW(nullptr, TRUE, FALSE, (stem + L"_ready").c_str()));
+        quit_.reset(CreateEventW(nullptr, TRUE, FALSE, (stem + L"_quit").c_str()));
         if (!ready_ || !quit_) return;
         if (GetFileAttributesW(path_.c_str()) == INVALID_FILE_ATTRIBUTES &&
             !CopyFileW((ExeDir() + L"\\enum_waiter.exe").c_str(), path_.c_str(), TRUE))
@@ -55,48 +56,49 @@ public:
         std::wstring commandLine = L"\"" + path_ + L"\" " + stem + L"_ready " + stem + L"_quit";
         for (const std::wstring& dll : dlls) commandLine += L" \"" + dll + L"\"";
         SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, FALSE};
-        PSECURITY_DESCRIPTOR sd = nullptr;
-        if (sddl && ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr))
-            sa.lpSecurityDescriptor = sd;
+        VxTolvar::win::UniqueLocal sd;
+        PSECURITY_DESCRIPTOR raw = nullptr;
+        if (sddl && ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &raw, nullptr)) {
+            sd.reset(raw);
+            sa.lpSecurityDescriptor = raw;
+        }
         STARTUPINFOW si = {};
         si.cb = sizeof si;
-        BOOL ok = CreateProcessW(path_.c_str(), &commandLine[0], sd ? &sa : nullptr, nullptr, FALSE,
-                                 CREATE_NO_WINDOW, nullptr, nullptr, &si, &process_);
-        if (sd) LocalFree(sd);
-        if (!ok) return;
-        HANDLE both[2] = {ready_, process_.hProcess};
+        PROCESS_INFORMATION started = {};
+        if (!CreateProcessW(path_.c_str(), &commandLine[0], sd ? &sa : nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                            nullptr, nullptr, &si, &started))
+            return;
+        process_.reset(started.hProcess);
+        VxTolvar::win::UniqueHandle thread(started.hThread);
+        pid_ = started.dwProcessId;
+        HANDLE both[2] = {ready_.get(), process_.get()};
         started_ = WaitForMultipleObjects(2, both, FALSE, 60000) == WAIT_OBJECT_0;
     }
-    ~Waiter() {
-        Stop();
-        if (ready_) CloseHandle(ready_);
-        if (quit_) CloseHandle(quit_);
-    }
+    ~Waiter() { Stop(); }
     Waiter(const Waiter&) = delete;
     Waiter& operator=(const Waiter&) = delete;
 
     bool started() const { return started_; }
-    unsigned long pid() const { return process_.dwProcessId; }
+    unsigned long pid() const { return pid_; }
     const std::wstring& path() const { return path_; }
 
     // Ends the helper and lets go of every handle to it, so that its id no longer opens.
     void Stop() {
-        if (!process_.hProcess) return;
-        SetEvent(quit_);
-        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
-            TerminateProcess(process_.hProcess, 1);
-            WaitForSingleObject(process_.hProcess, 5000);
+        if (!process_) return;
+        SetEvent(quit_.get());
+        if (WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.get(), 1);
+            WaitForSingleObject(process_.get(), 5000);
         }
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-        process_.hProcess = process_.hThread = nullptr;
+        process_.reset();
     }
 
 private:
     std::wstring path_;
-    HANDLE ready_ = nullptr;
-    HANDLE quit_ = nullptr;
-    PROCESS_INFORMATION process_ = {};
+    VxTolvar::win::UniqueHandle ready_;
+    VxTolvar::win::UniqueHandle quit_;
+    VxTolvar::win::UniqueHandle process_;
+    unsigned long pid_ = 0;
     bool started_ = false;
 };
 
@@ -106,9 +108,7 @@ private:
 bool WaitUntilGone(unsigned long pid) {
     const ULONGLONG deadline = GetTickCount64() + 60000;
     for (;;) {
-        HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-        if (!h) return true;
-        CloseHandle(h);
+        if (!VxTolvar::win::UniqueHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid))) return true;
         if (GetTickCount64() > deadline) return false;
         Sleep(50);
     }
@@ -215,9 +215,7 @@ TEST(ProcessEnumImagePath, LimitedQueryAccessStillGivesThePath) {
     EXPECT_EQ(ProcessUtils::QueryProcessNameByPid(helper.pid(), path), 1);
     EXPECT_TRUE(SamePath(path, helper.path())) << Narrow(path);
 
-    HANDLE full = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, helper.pid());
-    if (full) {
-        CloseHandle(full);
+    if (VxTolvar::win::UniqueHandle(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, helper.pid()))) {
         GTEST_SKIP() << "this system grants PROCESS_QUERY_INFORMATION despite the process's DACL (Wine does), "
                         "so the limited-access retry was not the one that answered";
     }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "launch_support.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -47,31 +48,31 @@ class NullDisplayDriver {
 public:
     NullDisplayDriver() {
         if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Drivers", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                            nullptr, &key_, nullptr) != ERROR_SUCCESS) {
-            key_ = nullptr;
+                            nullptr, key_.put(), nullptr) != ERROR_SUCCESS) {
+            key_.reset();
             return;
         }
         DWORD size = 0;
-        if (RegQueryValueExW(key_, L"Graphics", nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+        if (RegQueryValueExW(key_.get(), L"Graphics", nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
             previous_.resize(size);
-            had_ = RegQueryValueExW(key_, L"Graphics", nullptr, &type_, previous_.data(), &size) == ERROR_SUCCESS;
+            had_ = RegQueryValueExW(key_.get(), L"Graphics", nullptr, &type_, previous_.data(), &size) ==
+                   ERROR_SUCCESS;
         }
         static const wchar_t kNull[] = L"null";
-        RegSetValueExW(key_, L"Graphics", 0, REG_SZ, reinterpret_cast<const BYTE*>(kNull), sizeof kNull);
+        RegSetValueExW(key_.get(), L"Graphics", 0, REG_SZ, reinterpret_cast<const BYTE*>(kNull), sizeof kNull);
     }
     ~NullDisplayDriver() {
         if (!key_) return;
         if (had_)
-            RegSetValueExW(key_, L"Graphics", 0, type_, previous_.data(), static_cast<DWORD>(previous_.size()));
+            RegSetValueExW(key_.get(), L"Graphics", 0, type_, previous_.data(), static_cast<DWORD>(previous_.size()));
         else
-            RegDeleteValueW(key_, L"Graphics");
-        RegCloseKey(key_);
+            RegDeleteValueW(key_.get(), L"Graphics");
     }
     NullDisplayDriver(const NullDisplayDriver&) = delete;
     NullDisplayDriver& operator=(const NullDisplayDriver&) = delete;
 
 private:
-    HKEY key_ = nullptr;
+    VxTolvar::win::UniqueHKey key_;
     bool had_ = false;
     DWORD type_ = REG_SZ;
     std::vector<BYTE> previous_;
@@ -104,8 +105,8 @@ protected:
             ASSERT_TRUE(CreateProcessW(Helper(L"launch_tray").c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
                                        nullptr, &startup, &information));
             tray_.reset(information.hProcess);
+            VxTolvar::win::UniqueHandle trayThread(information.hThread);
             trayPid_ = information.dwProcessId;
-            CloseHandle(information.hThread);
             HANDLE waits[] = {ready_.get(), tray_.get()};
             ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 60000), WAIT_OBJECT_0)
                 << "the stand-in shell window did not come up";
@@ -140,9 +141,8 @@ std::wstring TokenUserSid(HANDLE token) {
     if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return L"";
     wchar_t* text = nullptr;
     if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return L"";
-    std::wstring result = text;
-    LocalFree(text);
-    return result;
+    VxTolvar::win::UniqueLocal owner(text);
+    return text;
 }
 
 }  // namespace
@@ -161,13 +161,28 @@ TEST(ShellTokenTest, ElevatedCallerWithoutShellWindowStartsNothing) {
     ASSERT_EQ(FindWindowW(L"Shell_TrayWnd", nullptr), nullptr) << "this desktop has a shell window";
     TempDir dir;
     const std::wstring marker = dir.File(L"m.txt");
-    std::wstring line = L"\"" + Helper(L"launch_marker") + L"\" \"" + marker + L"\"";
+    const std::wstring program = dir.File(L"launch_marker.exe");  // a copy no other test runs
+    ASSERT_TRUE(CopyFileW(Helper(L"launch_marker").c_str(), program.c_str(), FALSE));
+    std::wstring line = L"\"" + program + L"\" \"" + marker + L"\"";
     LogCapture log;
-    EXPECT_EQ(ProcessUtils::CreateProcessNormal(Helper(L"launch_marker").c_str(), &line[0], nullptr, SW_SHOW), 0);
+    EXPECT_EQ(ProcessUtils::CreateProcessNormal(program.c_str(), &line[0], nullptr, SW_SHOW), 0);
     EXPECT_TRUE(HasLineLike(log, kFindWindowFailed, kDupOp));
     EXPECT_EQ(log.Lines().size(), 1u);
-    Sleep(300);
-    EXPECT_FALSE(tolvar_test::PathExists(marker));  // ShellExecuteW was not tried either
+    EXPECT_TRUE(launch_test::NothingStarted({program}, marker));  // ShellExecuteW was not tried either
+}
+
+// The check the refusals above rely on sees a started program while it runs and after it ended.
+TEST(ShellTokenTest, NothingStartedSeesARunningAndAnEndedProgram) {
+    TempDir dir;
+    const std::wstring program = dir.File(L"launch_wait.exe");
+    ASSERT_TRUE(CopyFileW(Helper(L"launch_wait").c_str(), program.c_str(), FALSE));
+    const std::wstring marker = dir.File(L"done.txt");
+    EXPECT_TRUE(launch_test::NothingStarted({program}, marker));
+    std::wstring line = L"\"" + program + L"\" 1500 \"" + marker + L"\"";
+    ASSERT_TRUE(ProcessUtils::StartProcess(program.c_str(), &line[0]));
+    EXPECT_FALSE(launch_test::NothingStarted({program}, marker));  // running, no marker yet
+    ASSERT_TRUE(WaitForFile(marker));
+    EXPECT_FALSE(launch_test::NothingStarted({program}, marker));  // its marker is there
 }
 
 // ---- a stand-in desktop shell -----------------------------------------------------------------
@@ -228,8 +243,7 @@ TEST_F(FakeShellTest, CreateProcessNormalRefusesAnAmbiguousUnquotedLine) {
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, L"CreateProcess refused: the unquoted program path names several files"
                                               L"(VxTolvar::ProcessUtils::CreateProcessNormal)"));
-    Sleep(300);
-    EXPECT_FALSE(tolvar_test::PathExists(marker));
+    EXPECT_TRUE(launch_test::NothingStarted({program, dir.File(L"my.exe")}, marker));
 }
 
 // ---- the checks on command texts --------------------------------------------------------------

@@ -1,21 +1,16 @@
 #include "launch_support.h"
 
+#include <tlhelp32.h>
+
 #include <string>
 
+#include "core/win_handles.h"
 #include "support/temp_dir.h"
 
+using VxTolvar::win::UniqueFile;
+using VxTolvar::win::UniqueHandle;
+
 namespace launch_test {
-
-namespace {
-
-struct Handle {
-    HANDLE value = nullptr;
-    ~Handle() {
-        if (value) CloseHandle(value);
-    }
-};
-
-}  // namespace
 
 std::wstring Helper(const wchar_t* name) { return tolvar_test::ExeDir() + L"\\" + name + L".exe"; }
 
@@ -23,11 +18,7 @@ bool WaitForFile(const std::wstring& path, unsigned long timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         // Share mode 0: the open fails while the writer still holds the file.
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return true;
-        }
+        if (UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))) return true;
         if (GetTickCount64() > deadline) return false;
         Sleep(20);
     }
@@ -54,22 +45,37 @@ std::map<std::wstring, std::wstring> ReadMarker(const std::wstring& path) {
     return fields;
 }
 
+bool NothingStarted(const std::vector<std::wstring>& images, const std::wstring& marker) {
+    VxTolvar::win::UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (!process || !QueryFullProcessImageNameW(process.get(), 0, image, &size)) continue;
+        for (const std::wstring& path : images) {
+            if (CompareStringOrdinal(image, -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) return false;
+        }
+    }
+    return !tolvar_test::PathExists(marker);
+}
+
 NonAdminThread::NonAdminThread() {
-    Handle own;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &own.value)) return;
+    UniqueHandle own;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, own.put())) return;
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
+    VxTolvar::win::UniqueSid administrators;
     if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
-                                  0, 0, 0, &administrators))
+                                  0, 0, 0, administrators.put()))
         return;
-    SID_AND_ATTRIBUTES disable = {administrators, 0};
-    Handle restricted;
-    BOOL made = CreateRestrictedToken(own.value, 0, 1, &disable, 0, nullptr, 0, nullptr, &restricted.value);
-    FreeSid(administrators);
-    if (!made) return;
-    Handle impersonation;
-    if (!DuplicateToken(restricted.value, SecurityImpersonation, &impersonation.value)) return;
-    active_ = SetThreadToken(nullptr, impersonation.value) != FALSE;
+    SID_AND_ATTRIBUTES disable = {administrators.get(), 0};
+    UniqueHandle restricted;
+    if (!CreateRestrictedToken(own.get(), 0, 1, &disable, 0, nullptr, 0, nullptr, restricted.put())) return;
+    UniqueHandle impersonation;
+    if (!DuplicateToken(restricted.get(), SecurityImpersonation, impersonation.put())) return;
+    active_ = SetThreadToken(nullptr, impersonation.get()) != FALSE;
 }
 
 NonAdminThread::~NonAdminThread() {

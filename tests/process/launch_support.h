@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace launch_test {
 
@@ -16,6 +17,12 @@ std::wstring Helper(const wchar_t* name);
 bool WaitForFile(const std::wstring& path, unsigned long timeoutMs = 60000);
 // The key=value lines launch_marker writes; empty when the file is missing.
 std::map<std::wstring, std::wstring> ReadMarker(const std::wstring& path);
+
+// Right after a launch call has returned: true when it started none of the programs `images`
+// (full paths, unique to the test) that would write `marker`. The calls start their program
+// before they return, and the helpers write their marker before they end, so a program that
+// was started either still runs or has written its marker; the processes are looked at first.
+bool NothingStarted(const std::vector<std::wstring>& images, const std::wstring& marker);
 
 // While it lives, the calling thread impersonates the process's own token with the local
 // Administrators group disabled (deny-only), so membership checks on the thread say "no".

@@ -227,6 +227,30 @@ TEST(ExecuteCommandTest, RefusesInterpreterSyntaxWithoutStartingAnything) {
     EXPECT_TRUE(tolvar_test::PathExists(marker));
 }
 
+// The interpreter takes lines of up to 8191 characters (its own path and switches included):
+// one that fits runs, one character more is refused before anything starts.
+TEST(ExecuteCommandTest, RefusesALineLongerThanTheInterpreterTakes) {
+    TempDir dir;
+    const std::wstring marker = dir.File(L"m.txt");
+    char system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    // "<system>\cmd.exe" /S /C "<command>"
+    const size_t overhead = 1 + std::string(system).size() + 8 + 9 + 1;
+    const std::string base = Ansi(Quoted(Helper(L"launch_exit")) + L" 0 " + Quoted(marker)) + " ";
+    const std::string fits = base + std::string(8191 - overhead - base.size(), 'x');
+    {
+        LogCapture log;
+        EXPECT_EQ(ProcessUtils::ExecuteCommand(fits + "x"), 0);
+        EXPECT_TRUE(log.Contains(kError, L"command line too long: 8192 characters"
+                                         L"(VxTolvar::ProcessUtils::ExecuteCommand)"));
+        EXPECT_FALSE(tolvar_test::PathExists(marker));  // ExecuteCommand waits: nothing ran
+        EXPECT_EQ(ProcessUtils::ExecuteCommand(base + std::string(1 << 20, 'x')), 0);
+        EXPECT_EQ(log.Lines().size(), 2u);
+    }
+    EXPECT_EQ(ProcessUtils::ExecuteCommand(fits), 1);
+    EXPECT_EQ(tolvar_test::ReadFileBytes(marker), "exit 0\n");
+}
+
 // ---- IsAdminPrivilege and CreateProcessNormal ------------------------------------------------
 
 TEST(IsAdminPrivilegeTest, FollowsTheCallingThreadsToken) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/win_handles.h"
 #include "support/temp_dir.h"
 
 namespace tolvar_test {
@@ -10,26 +11,25 @@ ChildResult RunChild(const std::wstring& exe, const std::wstring& arguments, con
                      unsigned long timeoutMs) {
     ChildResult result;
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return result;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    VxTolvar::win::UniqueHandle readEnd;
+    VxTolvar::win::UniqueHandle writeEnd;
+    if (!CreatePipe(readEnd.put(), writeEnd.put(), &sa, 0)) return result;
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
+    si.hStdOutput = writeEnd.get();
+    si.hStdError = writeEnd.get();
     PROCESS_INFORMATION pi = {};
     std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     BOOL ok = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                              workingDir.empty() ? nullptr : workingDir.c_str(), &si, &pi);
-    CloseHandle(writeEnd);
-    if (!ok) {
-        CloseHandle(readEnd);
-        return result;
-    }
+    writeEnd.reset();  // the child holds its own copy; the pipe ends when the child's closes
+    if (!ok) return result;
+    VxTolvar::win::UniqueHandle process(pi.hProcess);
+    VxTolvar::win::UniqueHandle thread(pi.hThread);
     result.started = true;
 
     // Poll the pipe rather than block on it: a grandchild may inherit the write end and keep
@@ -37,29 +37,26 @@ ChildResult RunChild(const std::wstring& exe, const std::wstring& arguments, con
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         DWORD available = 0;
-        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        while (PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
             char buffer[4096];
             DWORD got = 0;
-            if (!ReadFile(readEnd, buffer, available < sizeof buffer ? available : sizeof buffer, &got, nullptr) ||
+            if (!ReadFile(readEnd.get(), buffer, available < sizeof buffer ? available : sizeof buffer, &got, nullptr) ||
                 got == 0)
                 break;
             result.output.append(buffer, got);
         }
-        if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) {
-            if (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) continue;
+        if (WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0) {
+            if (PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) continue;
             break;
         }
         if (GetTickCount64() > deadline) {
             result.timedOut = true;
-            TerminateProcess(pi.hProcess, 1);
-            WaitForSingleObject(pi.hProcess, 5000);
+            TerminateProcess(process.get(), 1);
+            WaitForSingleObject(process.get(), 5000);
             break;
         }
     }
-    GetExitCodeProcess(pi.hProcess, &result.exitCode);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    CloseHandle(readEnd);
+    GetExitCodeProcess(process.get(), &result.exitCode);
     return result;
 }
 

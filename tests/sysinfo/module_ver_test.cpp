@@ -87,6 +87,15 @@ TEST(ModuleVer, TextGettersCutToTheBufferAndReportIt) {
     EXPECT_EQ(version.GetProductName(exact, 12), 0);
     EXPECT_STREQ(exact, L"Probe Twelv");
 
+    // The whole buffer of `size` characters is cleared, not only its first `size` bytes: no
+    // stale characters follow the terminator.
+    wchar_t wide[40];
+    std::wmemset(wide, L'#', 40);
+    EXPECT_EQ(version.GetProductName(wide, 32), 1);
+    EXPECT_STREQ(wide, L"Probe Twelve");
+    for (int i = 12; i < 32; ++i) EXPECT_EQ(wide[i], L'\0') << i;
+    EXPECT_EQ(wide[32], L'#');  // nothing past `size`
+
     // A null buffer or a size below 1 is refused and the buffer left alone.
     wchar_t untouched[4] = {L'x', L'y', L'z', L'\0'};
     EXPECT_EQ(version.GetCompanyName(nullptr, 10), 0);

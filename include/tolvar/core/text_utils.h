@@ -1,5 +1,7 @@
 // Text conversion between UTF-16, UTF-8 and the ANSI code page; trimming, cutting,
-// splitting and masking. Nothing here throws or logs; failures give empty results.
+// splitting and masking. Nothing here throws; failures give empty results. Out of memory, the
+// trimming, cutting, splitting, case and masking operations also write one log line and leave
+// their in-out arguments as they were.
 #pragma once
 
 #include <string>

@@ -7,7 +7,10 @@
 // document's destructor clear the tree, so every handle taken before them is invalid afterwards.
 //
 // Every operation accepts an empty document wrapper or a null handle: it then returns an empty
-// or null result or an error code and changes nothing. Nothing here logs or throws.
+// or null result or an error code and changes nothing. Nothing here throws: an allocation
+// failure gives the operation's empty or failure result, changes nothing, and writes one log
+// line. Trees of any depth are freed safely; Print and SaveFile refuse a tree deeper than
+// 10000 levels (with a log line), since printing recurses once per level.
 #pragma once
 
 #include <cstdint>
@@ -164,13 +167,14 @@ public:
     bool IsDocumentNull() const;
 
     // Replaces the content with `text` (up to its first NUL): 0, or the parser's code; 16 for
-    // an empty text, 15 when the document cannot be created.
+    // an empty text, 15 when the document cannot be created or memory runs out (the content is
+    // then cleared).
     VxXmlError Parse(const std::string& text);
     // Replaces the content with the file at the ANSI `path`: 0, or the parser's code (3 for a
     // missing file, 13 for a file without XML); 16 for an empty path, 15 as for Parse.
     VxXmlError LoadFile(const std::string& path);
     // Writes the document, indented, to the ANSI `path`: 0; 16 for an empty path or no
-    // document; 20 when the file cannot be written.
+    // document; 20 when the file cannot be written (or the tree is too deep to print).
     VxXmlError SaveFile(const std::string& path);
 
     // The first top-level element (null when there is none).
@@ -194,7 +198,8 @@ public:
     VxXmlError InsertDeclaration(const std::string& path);
 
     // The indented text of the document, followed by one NUL character (its length is the
-    // text's length plus one). With no document `out` is left untouched.
+    // text's length plus one). With no document, a tree too deep or no memory for the text,
+    // `out` is left untouched.
     void Print(std::string& out);
 
     // Parses `content` into the document (replacing it) and saves it to `path`: 0; 14 for empty

@@ -4,17 +4,16 @@
 //   enum_waiter.exe <ready event> <quit event> [dll ...]
 #include <windows.h>
 
+#include "core/win_handles.h"
+
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
     for (int i = 3; i < argc; ++i) {
-        if (!LoadLibraryW(argv[i])) return 3;
+        if (!LoadLibraryW(argv[i])) return 3;  // kept loaded until the process ends
     }
-    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[1]);
-    HANDLE quit = OpenEventW(SYNCHRONIZE, FALSE, argv[2]);
+    VxTolvar::win::UniqueHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[1]));
+    VxTolvar::win::UniqueHandle quit(OpenEventW(SYNCHRONIZE, FALSE, argv[2]));
     if (!ready || !quit) return 4;
-    SetEvent(ready);
-    DWORD waited = WaitForSingleObject(quit, 120000);
-    CloseHandle(ready);
-    CloseHandle(quit);
-    return waited == WAIT_OBJECT_0 ? 0 : 5;
+    SetEvent(ready.get());
+    return WaitForSingleObject(quit.get(), 120000) == WAIT_OBJECT_0 ? 0 : 5;
 }

@@ -4,14 +4,15 @@
 
 #include <cstdio>
 
+#include "core/win_handles.h"
+
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;
     STARTUPINFOW startup = {};
     GetStartupInfoW(&startup);
     // A hidden console program still has a console, just no window for it.
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    const bool hasConsole = console != INVALID_HANDLE_VALUE;
-    if (hasConsole) CloseHandle(console);
+    const bool hasConsole = static_cast<bool>(VxTolvar::win::UniqueFile(
+        CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)));
     wchar_t folder[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, folder);
     wchar_t image[MAX_PATH] = {};
