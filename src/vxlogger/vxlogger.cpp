@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "../core/win_handles.h"
+#include "core/win_handles.h"
 
 namespace {
 
