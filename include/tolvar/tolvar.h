@@ -11,6 +11,7 @@
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
+#include "tolvar/sysinfo/device_information.h"
 #include "tolvar/sysinfo/module_ver.h"
 #include "tolvar/sysinfo/os_version.h"
 #include "tolvar/printer_vendor/printer_host.h"
