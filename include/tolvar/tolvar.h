@@ -14,5 +14,6 @@
 #include "tolvar/sysinfo/device_information.h"
 #include "tolvar/sysinfo/module_ver.h"
 #include "tolvar/sysinfo/os_version.h"
+#include "tolvar/sysinfo/smbios_helper.h"
 #include "tolvar/printer_vendor/printer_host.h"
 #include "tolvar/printer_vendor/vendor_dll_mgr.h"
