@@ -9,6 +9,8 @@
 #include "tolvar/core/string_util.h"
 #include "tolvar/core/text_utils.h"
 #include "tolvar/documents/xml_document.h"
+#include "tolvar/files/file_primitives.h"
+#include "tolvar/files/file_utils.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
 #include "tolvar/sysinfo/device_information.h"
