@@ -14,6 +14,7 @@
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
 #include "tolvar/sysinfo/device_information.h"
+#include "tolvar/sysinfo/environment_info.h"
 #include "tolvar/sysinfo/module_ver.h"
 #include "tolvar/sysinfo/os_version.h"
 #include "tolvar/sysinfo/smbios_helper.h"

@@ -2,20 +2,22 @@
 # Runs the live SMBIOS test with made-up firmware texts. Wine builds its SMBIOS table from
 # /sys/class/dmi/id, which this machine lacks; a private mount namespace (root only) with a
 # tmpfs over /sys/class gives it ours, so real strings reach GetSystemFirmwareTable.
-#   fake_dmi.sh WINE_RUN TEST_EXE WORK_DIR
-# Exit 77 (skipped) when mount namespaces are not available.
+#   fake_dmi.sh WINE_RUN TEST_EXE WORK_DIR GTEST_FILTER
+# The test programs compare with the texts given in TOLVAR_EXPECT_*. Exit 77 (skipped) when
+# mount namespaces are not available.
 set -euo pipefail
 wine_run=$1
 exe=$2
 work=$3
+filter=$4
 if ! unshare -m --propagation private true 2>/dev/null; then
   echo "skipped: no private mount namespace (needs root and unshare)"
   exit 77
 fi
 mkdir -p "$work/sysclass"
-export TOLVAR_EXPECT_BIOS_VENDOR="Fake Firmware Inc."
+export TOLVAR_EXPECT_BIOS_VENDOR="Fake Firmware Inc." TOLVAR_EXPECT_SKU=C233 TOLVAR_EXPECT_SERIAL=SN-FAKE-0001
 exec unshare -m --propagation private bash -euo pipefail -c '
-  work=$1; wine_run=$2; exe=$3
+  work=$1; wine_run=$2; exe=$3; filter=$4
   mount --bind /sys/class "$work/sysclass"
   mount -t tmpfs tmpfs /sys/class
   for entry in "$work"/sysclass/*; do ln -s "$entry" "/sys/class/$(basename "$entry")"; done
@@ -27,8 +29,8 @@ exec unshare -m --propagation private bash -euo pipefail -c '
   echo "Veltrix" > $dmi/sys_vendor
   echo "Book 14 Pro" > $dmi/product_name
   echo "Rev 3" > $dmi/product_version
-  echo "SN-FAKE-0001" > $dmi/product_serial
-  echo "C233" > $dmi/product_sku
+  printf "%s\n" "$TOLVAR_EXPECT_SERIAL" > $dmi/product_serial
+  printf "%s\n" "$TOLVAR_EXPECT_SKU" > $dmi/product_sku
   echo "Book" > $dmi/product_family
   echo "Veltrix Boards" > $dmi/board_vendor
   echo "MB-77" > $dmi/board_name
@@ -40,5 +42,5 @@ exec unshare -m --propagation private bash -euo pipefail -c '
   echo "CV 2" > $dmi/chassis_version
   echo "CSN-FAKE" > $dmi/chassis_serial
   echo "Chassis Tag" > $dmi/chassis_tag
-  exec "$wine_run" "$exe" --gtest_color=no --gtest_filter="SmbiosLive.*"
-' fake-dmi "$work" "$wine_run" "$exe"
+  exec "$wine_run" "$exe" --gtest_color=no --gtest_filter="$filter"
+' fake-dmi "$work" "$wine_run" "$exe" "$filter"
