@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,39 +185,52 @@ TEST_F(DeviceInformationTest, HardwareIdListsAroundTheBufferSizes) {
     }
 }
 
-TEST_F(DeviceInformationTest, TwoDevicesWithTheSameFirstIdTheFirstInEnumerationOrderWins) {
-    const std::wstring id = L"TOLVARTEST\\DEVINFO_DUP";
-    FakeDevice one(L"ROOT\\TOLVARTEST\\DUP1", kTestClass, {id, L"TOLVARTEST\\DUP_ONE"}, L"Dup one");
-    FakeDevice two(L"ROOT\\TOLVARTEST\\DUP2", kTestClass, {id, L"TOLVARTEST\\DUP_TWO"}, L"Dup two");
-    ASSERT_TRUE(one.ok() && two.ok());
-    auto firstOf = [&](const GUID* classGuid) {
-        for (const std::wstring& instance : FakeDevice::EnumerationOrder(classGuid)) {
-            if (_wcsicmp(instance.c_str(), one.instanceId().c_str()) == 0) return &one;
-            if (_wcsicmp(instance.c_str(), two.instanceId().c_str()) == 0) return &two;
-        }
-        return static_cast<FakeDevice*>(nullptr);
-    };
-    FakeDevice* firstOfAll = firstOf(nullptr);
-    FakeDevice* firstOfClass = firstOf(&kTestClass);
-    ASSERT_TRUE(firstOfAll && firstOfClass);
-    const wchar_t* descOf[2] = {L"Dup one", L"Dup two"};
-    const wchar_t* secondIdOf[2] = {L"TOLVARTEST\\DUP_ONE", L"TOLVARTEST\\DUP_TWO"};
-    int all = firstOfAll == &one ? 0 : 1;
-    int cls = firstOfClass == &one ? 0 : 1;
+BOOL WINAPI ParamsAccepted(HDEVINFO, PSP_DEVINFO_DATA, PSP_CLASSINSTALL_HEADER, DWORD);
 
-    EXPECT_EQ(info_.GetDeviceStrInfoByHardwareId(id, kTestClass, DevicePropertyDeviceDesc), descOf[all]);
+TEST_F(DeviceInformationTest, DevicesWithTheSameFirstIdTheFirstInEnumerationOrderWins) {
+    const std::wstring id = L"TOLVARTEST\\DEVINFO_DUP";
+    const wchar_t* names[3] = {L"1", L"2", L"3"};
+    std::vector<std::unique_ptr<FakeDevice>> devices;
+    for (const wchar_t* n : names) {
+        devices.push_back(std::make_unique<FakeDevice>(std::wstring(L"ROOT\\TOLVARTEST\\DUP") + n, kTestClass,
+                                                       std::vector<std::wstring>{id, std::wstring(L"TOLVARTEST\\DUP_") + n},
+                                                       std::wstring(L"Dup ") + n));
+        ASSERT_TRUE(devices.back()->ok());
+    }
+    // Which of them each kind of set lists first among those still present.
+    auto firstOf = [&](const GUID* classGuid) -> int {
+        for (const std::wstring& instance : FakeDevice::EnumerationOrder(classGuid)) {
+            for (int i = 0; i < 3; ++i) {
+                if (_wcsicmp(instance.c_str(), (std::wstring(L"ROOT\\TOLVARTEST\\DUP") + names[i]).c_str()) == 0) return i;
+            }
+        }
+        return -1;
+    };
+    int all = firstOf(nullptr);
+    int cls = firstOf(&kTestClass);
+    ASSERT_TRUE(all >= 0 && cls >= 0);
+    EXPECT_EQ(info_.GetDeviceStrInfoByHardwareId(id, kTestClass, DevicePropertyDeviceDesc), std::wstring(L"Dup ") + names[all]);
     std::vector<std::wstring> ids;
     info_.GetDevicePropertyByhardId(kTestClass, id, DevicePropertyHardwareIds, ids);
-    EXPECT_EQ(ids, (std::vector<std::wstring>{id, secondIdOf[all]}));
-    EXPECT_EQ(info_.GetDeviceHardwareIDList(kTestClass, id), (std::vector<std::wstring>{id, secondIdOf[cls]}));
+    EXPECT_EQ(ids, (std::vector<std::wstring>{id, std::wstring(L"TOLVARTEST\\DUP_") + names[all]}));
+    EXPECT_EQ(info_.GetDeviceHardwareIDList(kTestClass, id),
+              (std::vector<std::wstring>{id, std::wstring(L"TOLVARTEST\\DUP_") + names[cls]}));
 
-    // The removal takes the first of the class set and leaves the other.
+    // Each removal takes the first of the class set and leaves the others: the class installer
+    // form (its stubbed step stood in for), then the plain form.
+    namespace d = VxTolvar::device_detail;
+    d::ClassInstallerCalls calls = d::SystemClassInstallerCalls();
+    calls.setClassInstallParams = ParamsAccepted;
+    EXPECT_EQ(d::RemoveThroughClassInstaller(id, kTestClass, calls), 0u);
+    EXPECT_FALSE(FakeDevice::PresentIn(kTestClass, devices[cls]->instanceId()));
+    int next = firstOf(&kTestClass);
+    ASSERT_GE(next, 0);
+    EXPECT_NE(next, cls);
     EXPECT_EQ(info_.UnstallDeviceByHardwareId(id, kTestClass), 0u);
-    FakeDevice* removed = firstOfClass;
-    FakeDevice* kept = removed == &one ? &two : &one;
-    EXPECT_FALSE(FakeDevice::PresentIn(kTestClass, removed->instanceId()));
-    EXPECT_TRUE(FakeDevice::PresentIn(kTestClass, kept->instanceId()));
-    EXPECT_EQ(info_.GetDeviceStrInfoByHardwareId(id, kTestClass, DevicePropertyDeviceDesc), descOf[1 - cls]);
+    EXPECT_FALSE(FakeDevice::PresentIn(kTestClass, devices[next]->instanceId()));
+    int last = 3 - cls - next;
+    EXPECT_TRUE(FakeDevice::PresentIn(kTestClass, devices[last]->instanceId()));
+    EXPECT_EQ(info_.GetDeviceStrInfoByHardwareId(id, kTestClass, DevicePropertyDeviceDesc), std::wstring(L"Dup ") + names[last]);
 }
 
 TEST_F(DeviceInformationTest, ThePrefixMustStandAtTheStart) {
@@ -366,6 +380,14 @@ CONFIGRET WINAPI DeviceIdFailure(DEVINST, PWCHAR, ULONG, ULONG, HMACHINE) { retu
 BOOL WINAPI ParamsAccepted(HDEVINFO, PSP_DEVINFO_DATA, PSP_CLASSINSTALL_HEADER, DWORD) { return TRUE; }
 BOOL WINAPI ParamsFailSilently(HDEVINFO, PSP_DEVINFO_DATA, PSP_CLASSINSTALL_HEADER, DWORD) { return FALSE; }
 BOOL WINAPI InstallerDoesNothing(DI_FUNCTION, HDEVINFO, PSP_DEVINFO_DATA) { return TRUE; }
+// Leaves the device and asks for a restart, as an installer does for a device in use.
+BOOL WINAPI InstallerNeedsRestart(DI_FUNCTION, HDEVINFO set, PSP_DEVINFO_DATA device) {
+    SP_DEVINSTALL_PARAMS_W params = {};
+    params.cbSize = sizeof params;
+    if (!SetupDiGetDeviceInstallParamsW(set, device, &params)) return FALSE;
+    params.Flags |= DI_NEEDREBOOT;
+    return SetupDiSetDeviceInstallParamsW(set, device, &params);
+}
 BOOL WINAPI InstallerFails(DI_FUNCTION, HDEVINFO, PSP_DEVINFO_DATA) {
     SetLastError(ERROR_DI_DO_DEFAULT);
     return FALSE;
@@ -384,6 +406,9 @@ TEST_F(DeviceInformationTest, ClassInstallerRemovalReportsZeroOnlyWhenTheDeviceI
          0, true},
         {"the installer reports success but leaves the device",
          {system.getListDetail, system.getDeviceIdEx, ParamsAccepted, InstallerDoesNothing}, ERROR_GEN_FAILURE, false},
+        {"the installer leaves the device until a restart",
+         {system.getListDetail, system.getDeviceIdEx, ParamsAccepted, InstallerNeedsRestart},
+         static_cast<unsigned long>(ERROR_SUCCESS_REBOOT_REQUIRED), false},
         {"the installer fails", {system.getListDetail, system.getDeviceIdEx, ParamsAccepted, InstallerFails},
          static_cast<unsigned long>(ERROR_DI_DO_DEFAULT), false},
         {"the parameters fail without an error code",

@@ -175,6 +175,14 @@ TEST(SmbiosDecode, OemCountsZeroAndTwoHundredFiftyFive) {
     SmbiosTexts t = Decode(Fixture("oem counts 0 and 255").table.Raw());
     EXPECT_EQ(t.oemStringCounts, (std::vector<unsigned>{0, 255}));
     ExpectTexts(t, {{F::OemString1, "q1"}, {F::OemString2, "q2"}});
+    // Count 5 fills strings 1-4 only; count 9 keeps 1-4, 6 and 7, never 8 or 9.
+    TableWriter five;
+    five.Add(11, {5}, {"a", "b", "c", "d", "e"});
+    ExpectTexts(Decode(five.Raw()), {{F::OemString1, "a"}, {F::OemString2, "b"}, {F::OemString3, "c"}, {F::OemString4, "d"}});
+    TableWriter nine;
+    nine.Add(11, {9}, {"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+    ExpectTexts(Decode(nine.Raw()), {{F::OemString1, "a"}, {F::OemString2, "b"}, {F::OemString3, "c"},
+                                     {F::OemString4, "d"}, {F::OemWhitePointInfo, "f"}, {F::OemProductName, "g"}});
     // Count 0 alone stores nothing.
     TableWriter w;
     w.Add(11, {0}, {"ignored"});
