@@ -207,6 +207,21 @@ const ClassInstallerCalls& SystemClassInstallerCalls() {
     return calls;
 }
 
+std::vector<HardWareIdInfo> InternalDevices(const GUID& classGuid, decltype(&::CM_Get_DevNode_Status) getStatus) {
+    std::vector<HardWareIdInfo> devices;
+    UniqueDevInfo set = OpenClassSet(classGuid);
+    if (!set) return devices;
+    ForEachDevice(set.get(), [&](SP_DEVINFO_DATA& device) {
+        wchar_t buffer[kIdChars];
+        if (!ReadFixed(set.get(), device, kHardwareIds, buffer)) return true;
+        ULONG status = 0, problem = 0;
+        if (getStatus(&status, &problem, device.DevInst, 0) != CR_SUCCESS) return true;
+        devices.push_back(HardWareIdInfo{FirstString(buffer), (status & DN_REMOVABLE) ? 0 : 1});
+        return true;
+    });
+    return devices;
+}
+
 unsigned long ConfigRetToWin32(CONFIGRET result, unsigned long fallback) {
     switch (result) {
         case CR_SUCCESS: return ERROR_SUCCESS;
@@ -475,20 +490,8 @@ void DeviceInformention::GetSoftComponentItems(std::vector<std::wstring>& ids, c
 }
 
 std::vector<HardWareIdInfo> DeviceInformention::GetInternalDeviceHardwareId(GUID classGuid) {
-    return Guarded("DeviceInformention::GetInternalDeviceHardwareId", std::vector<HardWareIdInfo>(), [&] {
-        std::vector<HardWareIdInfo> devices;
-        UniqueDevInfo set = OpenClassSet(classGuid);
-        if (!set) return devices;
-        ForEachDevice(set.get(), [&](SP_DEVINFO_DATA& device) {
-            wchar_t buffer[kIdChars];
-            if (!ReadFixed(set.get(), device, kHardwareIds, buffer)) return true;
-            ULONG status = 0, problem = 0;
-            if (CM_Get_DevNode_Status(&status, &problem, device.DevInst, 0) != CR_SUCCESS) return true;
-            devices.push_back(HardWareIdInfo{FirstString(buffer), (status & DN_REMOVABLE) ? 0 : 1});
-            return true;
-        });
-        return devices;
-    });
+    return Guarded("DeviceInformention::GetInternalDeviceHardwareId", std::vector<HardWareIdInfo>(),
+                   [&] { return device_detail::InternalDevices(classGuid, &::CM_Get_DevNode_Status); });
 }
 
 unsigned long DeviceInformention::UnstallDeviceByHardwareId(const std::wstring& hardwareId, GUID classGuid) {

@@ -8,6 +8,9 @@
 #include <setupapi.h>
 
 #include <string>
+#include <vector>
+
+#include "tolvar/sysinfo/device_information.h"
 
 namespace VxTolvar {
 namespace device_detail {
@@ -25,6 +28,10 @@ const ClassInstallerCalls& SystemClassInstallerCalls();
 // UnstallDeviceByHardwareIdEx with `calls` in place of the system's functions.
 unsigned long RemoveThroughClassInstaller(const std::wstring& hardwareId, const GUID& classGuid,
                                           const ClassInstallerCalls& calls);
+
+// GetInternalDeviceHardwareId with `getStatus` in place of CM_Get_DevNode_Status (which
+// answers status 0 for every device under Wine).
+std::vector<HardWareIdInfo> InternalDevices(const GUID& classGuid, decltype(&::CM_Get_DevNode_Status) getStatus);
 
 // The Windows error for a configuration manager result: 0 for CR_SUCCESS, `fallback` for a
 // result without a closer error.

@@ -314,6 +314,31 @@ TEST_F(DeviceInformationTest, InternalFlagOfEachDeviceOfTheClass) {
     EXPECT_EQ(devices[0].isInternal, 1);
 }
 
+CONFIGRET WINAPI StatusRemovable(PULONG status, PULONG problem, DEVINST, ULONG) {
+    *status = DN_REMOVABLE | DN_STARTED;
+    *problem = 0;
+    return CR_SUCCESS;
+}
+CONFIGRET WINAPI StatusFixed(PULONG status, PULONG problem, DEVINST, ULONG) {
+    *status = DN_STARTED;
+    *problem = 0;
+    return CR_SUCCESS;
+}
+CONFIGRET WINAPI StatusNoDevnode(PULONG, PULONG, DEVINST, ULONG) { return CR_NO_SUCH_DEVNODE; }
+
+TEST_F(DeviceInformationTest, InternalFlagFollowsTheRemovableBit) {
+    FakeDevice device(L"ROOT\\TOLVARTEST\\STATUS", kTestClass, {L"TOLVARTEST\\DEVINFO_STATUS"});
+    ASSERT_TRUE(device.ok());
+    namespace d = VxTolvar::device_detail;
+    std::vector<HardWareIdInfo> removable = d::InternalDevices(kTestClass, StatusRemovable);
+    ASSERT_EQ(removable.size(), 1u);
+    EXPECT_EQ(removable[0].isInternal, 0);
+    std::vector<HardWareIdInfo> fixed = d::InternalDevices(kTestClass, StatusFixed);
+    ASSERT_EQ(fixed.size(), 1u);
+    EXPECT_EQ(fixed[0].isInternal, 1);
+    EXPECT_TRUE(d::InternalDevices(kTestClass, StatusNoDevnode).empty()) << "a device without a status is left out";
+}
+
 TEST_F(DeviceInformationTest, PropertyStringsAreAppendedWithoutEmptyEntries) {
     FakeDevice device(L"ROOT\\TOLVARTEST\\GAPS", kTestClass, {L"TOLVARTEST\\GAP_A", L"", L"TOLVARTEST\\GAP_B"});
     ASSERT_TRUE(device.ok());
