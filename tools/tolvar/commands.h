@@ -20,5 +20,8 @@ const std::vector<Command>& Commands();
 int RunSelfTest(const Args& args);
 int RunVendors(const Args& args);
 int RunHost(const Args& args);
+int RunDevices(const Args& args);
+int RunSmbios(const Args& args);
+int RunEnv(const Args& args);
 
 }  // namespace tolvar_cli

@@ -17,6 +17,9 @@ const std::vector<Command>& Commands() {
         {L"self-test", "check that the libraries inside Tolvar.dll work", RunSelfTest},
         {L"vendors", "configured printer vendors; --load NAME verifies and loads one", RunVendors},
         {L"host", "what the printer application learns about this machine; --json for JSON", RunHost},
+        {L"devices", "present devices and their properties; --remove ID --class GUID --yes removes one", RunDevices},
+        {L"smbios", "the firmware's SMBIOS texts and brand answers; --from-dump FILE reads a DMI dump", RunSmbios},
+        {L"env", "factory version, C version code, SKU, serial number and Windows build values", RunEnv},
     };
     return commands;
 }
