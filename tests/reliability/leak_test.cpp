@@ -125,4 +125,30 @@ TEST_F(FamilyLeaks, VersionsAndHostQueries) {
             300});
 }
 
+TEST_F(FamilyLeaks, DevicesSmbiosAndEnvironment) {
+    // A class with no devices and the whole present set: Wine's own devices answer few
+    // properties, but every device set and buffer is still acquired and released.
+    const GUID noDevices = {0x5e0a7c41, 0x7d3b, 0x4c2e, {0x9f, 0x10, 0x6b, 0x2d, 0x8e, 0x41, 0x3a, 0x78}};
+    Expect({"devices", [&] {
+                DeviceInformention devices;
+                std::vector<std::wstring> ids;
+                devices.GetAllDeviceHardwareId(ids);
+                (void)devices.GetDeviceHardwareId(noDevices);
+                (void)devices.GetInternalDeviceHardwareId(noDevices);
+                (void)devices.GetDeviceStrInfoByHardwareId(L"ROOT\\NO-SUCH-DEVICE", noDevices,
+                                                           EnumDeviceProperty(3));
+            },
+            200});
+    Expect({"SMBIOS and environment answers", [] {
+                SmBiosHelper* smbios = SmBiosHelper::GetInstance();
+                (void)smbios->GetBIOSVendor();
+                (void)smbios->GetSysProductName();
+                (void)smbios->GetOemString1();
+                (void)VxTolvar::EnvironmentInfo::GetSystemSKU();
+                (void)VxTolvar::EnvironmentInfo::GetOsVersion();
+                (void)VxTolvar::EnvironmentInfo::GetOsBuildBranch();
+            },
+            300});
+}
+
 }  // namespace
