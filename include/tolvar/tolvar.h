@@ -10,6 +10,7 @@
 #include "tolvar/core/text_utils.h"
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/files/file_primitives.h"
+#include "tolvar/files/file_info.h"
 #include "tolvar/files/file_utils.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
