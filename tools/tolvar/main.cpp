@@ -17,6 +17,7 @@ const std::vector<Command>& Commands() {
         {L"self-test", "check that the libraries inside Tolvar.dll work", RunSelfTest},
         {L"vendors", "configured printer vendors; --load NAME verifies and loads one", RunVendors},
         {L"host", "what the printer application learns about this machine; --json for JSON", RunHost},
+        {L"version", "file and product versions and version texts of FILE", RunVersion},
     };
     return commands;
 }
