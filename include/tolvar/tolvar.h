@@ -12,6 +12,7 @@
 #include "tolvar/files/file_primitives.h"
 #include "tolvar/files/file_info.h"
 #include "tolvar/files/file_utils.h"
+#include "tolvar/files/share_folders.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
 #include "tolvar/sysinfo/module_ver.h"

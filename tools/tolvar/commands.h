@@ -21,5 +21,6 @@ int RunSelfTest(const Args& args);
 int RunVendors(const Args& args);
 int RunHost(const Args& args);
 int RunVersion(const Args& args);
+int RunShares(const Args& args);
 
 }  // namespace tolvar_cli

@@ -18,6 +18,7 @@ const std::vector<Command>& Commands() {
         {L"vendors", "configured printer vendors; --load NAME verifies and loads one", RunVendors},
         {L"host", "what the printer application learns about this machine; --json for JSON", RunHost},
         {L"version", "file and product versions and version texts of FILE", RunVersion},
+        {L"shares", "the share folders in effect and their subfolders", RunShares},
     };
     return commands;
 }
