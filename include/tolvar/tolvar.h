@@ -11,6 +11,7 @@
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/files/file_primitives.h"
 #include "tolvar/files/file_info.h"
+#include "tolvar/files/directory_ops.h"
 #include "tolvar/files/file_utils.h"
 #include "tolvar/files/share_folders.h"
 #include "tolvar/process/process_utils.h"
