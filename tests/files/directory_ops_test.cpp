@@ -277,15 +277,36 @@ TEST(CreateTrees, DeepDirectoriesLevelByLevel) {
     EXPECT_FALSE(PathExists(L"C:\\rootrel"));
 }
 
+// The SID text of this process's user.
+std::wstring OwnSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+    BYTE buffer[256];
+    DWORD size = 0;
+    std::wstring text;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+        LPWSTR sid = nullptr;
+        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+            text = sid;
+            LocalFree(sid);
+        }
+    }
+    CloseHandle(token);
+    return text;
+}
+
 TEST(CreateTrees, TheLevelsCarryTheGivenSecurity) {
     TempDir dir;
-    Descriptor descriptor(L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)");
+    // Only SYSTEM and this user, nobody else: a default folder would let everyone read.
+    const std::wstring asked = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;" + OwnSid() + L")";
+    Descriptor descriptor(asked.c_str());
     ASSERT_NE(descriptor.attributes(), nullptr);
     ASSERT_EQ(CreateDeepDirectory(Narrow(dir.File(L"s\\t")).c_str(), descriptor.attributes()), 1);
-    if (tolvar_test::RunningUnderWine()) {
-        GTEST_SKIP() << "Wine keeps no access list for folders: the one read back is made up from the mode bits";
-    }
-    for (const wchar_t* level : {L"s", L"s\\t"}) EXPECT_EQ(DaclOf(dir.File(level)), L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;SY)");
+    // Wine maps the list to mode bits (here rwx------) and reads back one made from them,
+    // which lacks only the "protected" flag.
+    const std::wstring expected = tolvar_test::RunningUnderWine() ? L"D:" + asked.substr(3) : asked;
+    for (const wchar_t* level : {L"s", L"s\\t"}) EXPECT_EQ(DaclOf(dir.File(level)), expected) << Narrow(level);
+    EXPECT_NE(DaclOf(dir.path()), expected);  // the parent keeps its own
 }
 
 TEST(CopyWithSecurity, AnIdenticalCopyInPiecesWithTheGivenSecurity) {
