@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "support/wine.h"
 #include "tolvar/files/directory_ops.h"
+#include "tolvar/files/file_primitives.h"
 
 namespace {
 
@@ -187,6 +188,9 @@ TEST(ListTrees, GetFolderAllFileNeitherEntersNorListsLinks) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files, expected);
     EXPECT_EQ(files_test::CanaryFiles(), files_test::ExpectedCanaryFiles());
+    // A folder symbolic link is no junction (under Wine the tag cannot be read at all, which
+    // gives 0 as well; the verdict on tags is tested natively).
+    EXPECT_EQ(IsDirectoryJunction((tree.root + L"\\abs-canary").c_str()), 0);
 
     TempDir dir;
     ASSERT_TRUE(tolvar_test::WriteFileBytes(dir.File(L"x\\.svn\\y.txt"), "y"));
