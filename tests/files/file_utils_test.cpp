@@ -248,6 +248,7 @@ TEST(FileUtilsListing, AllFilesBelowAFolderButNoDotFolders) {
 TEST(FileUtilsListing, LinksAreNeitherEnteredNorListed) {
     files_test::LinkTree tree = files_test::OpenLinkTree(L"FileUtilsGetFolderAllFile");
     if (!tree.unusable.empty()) GTEST_SKIP() << tree.unusable;
+    ASSERT_EQ(files_test::CanaryFiles(), files_test::ExpectedCanaryFiles());
     std::vector<std::wstring> files;
     FileUtils::GetFolderAllFile(tree.root, files);
     EXPECT_EQ(Sorted(files), Sorted({tree.root + L"\\top.txt", tree.root + L"\\sub\\file.txt",

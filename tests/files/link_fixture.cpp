@@ -69,6 +69,9 @@ LinkTree OpenLinkTree(const std::wstring& name) {
     tree.root = kBase + L"\\trees\\" + name;
     if (!tolvar_test::PathExists(tree.root + L"\\sub\\loop")) tree.unusable = MakeTreeHere(tree.root);
     if (!tree.unusable.empty()) return tree;
+    // A damaged canary is a failure of an earlier walk, never a reason to skip: the caller's
+    // check of the canary reports it.
+    if (CanaryFiles() != ExpectedCanaryFiles()) return tree;
     for (const wchar_t* link : {L"\\abs-canary", L"\\sub\\to-canary", L"\\sub\\loop"}) {
         if (!IsFolderLink(tree.root + link)) tree.unusable = "a link of the fixture does not show as a reparse point";
     }

@@ -17,7 +17,8 @@ struct LinkTree {
 };
 
 // The tree for one test (each walk gets its own, since deletes use it up). The links are
-// checked to show as folders with FILE_ATTRIBUTE_REPARSE_POINT.
+// checked to show as folders with FILE_ATTRIBUTE_REPARSE_POINT, unless the canary is already
+// damaged: the tree is then returned as usable, so that the caller's check of the canary fails.
 LinkTree OpenLinkTree(const std::wstring& name);
 
 // Relative path -> contents of every file in the canary, as it must stay.

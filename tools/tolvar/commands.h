@@ -23,5 +23,7 @@ int RunHost(const Args& args);
 int RunDevices(const Args& args);
 int RunSmbios(const Args& args);
 int RunEnv(const Args& args);
+int RunVersion(const Args& args);
+int RunShares(const Args& args);
 
 }  // namespace tolvar_cli

@@ -20,6 +20,8 @@ const std::vector<Command>& Commands() {
         {L"devices", "present devices and their properties; --remove ID --class GUID --yes removes one", RunDevices},
         {L"smbios", "the firmware's SMBIOS texts and brand answers; --from-dump FILE reads a DMI dump", RunSmbios},
         {L"env", "factory version, C version code, SKU, serial number and Windows build values", RunEnv},
+        {L"version", "file and product versions and version texts of FILE", RunVersion},
+        {L"shares", "the share folders in effect and their subfolders", RunShares},
     };
     return commands;
 }
