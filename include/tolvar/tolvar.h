@@ -4,6 +4,7 @@
 #include "tolvar/export.h"
 #include "vxlogger/vxlogger.h"
 
+#include "tolvar/archive/zip_helper.h"
 #include "tolvar/core/dependency_check.h"
 #include "tolvar/core/safe_string.h"
 #include "tolvar/core/string_util.h"
