@@ -325,8 +325,12 @@ bool ZipCompress::ZipingFiles(std::list<std::string>& paths, std::string& zipPat
 
 std::int64_t ZipCompress::GetZipFileSize(const std::string& path) {
     return VxTolvar::Guarded("ZipCompress::GetZipFileSize", static_cast<std::int64_t>(0), [&] {
-        struct _stat status;  // the 32-bit size form: _off_t st_size
-        const int result = _stat(path.c_str(), &status);
+        // The 32-bit size form: a file of 2 GiB or more counts as a failed stat, as it would in
+        // a run-time that refuses the overflow, instead of a size cut to 32 bits (msvcrt's
+        // _stat cuts it, which gives negative or much too small sizes).
+        struct _stat64 status;
+        int result = _stat64(path.c_str(), &status);
+        if (result == 0 && status.st_size > 0x7FFFFFFF) result = -1;
         if (result != 0) {
             LogError("ZipCompress::GetZipFileSize", "stat failed: ", result, " error: ", GetLastError());
             return static_cast<std::int64_t>(0);

@@ -23,6 +23,13 @@ struct RawEntry {
     std::string rawDeflated;
 };
 
+inline RawEntry MakeEntry(const std::string& name, const std::string& data = "") {
+    RawEntry e;
+    e.name = name;
+    e.data = data;
+    return e;
+}
+
 // The whole archive. `declaredCount` (-1 = the truth) is the entry count of the end record.
 std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCount = -1);
 

@@ -67,7 +67,7 @@ public:
     // out), each under its own file name, as ZipHelper::ToZip does.
     static bool ZipingFiles(std::list<std::string>& paths, std::string& zipPath);
 
-    // The size of the file in bytes from the run-time's 32-bit stat; 0 (and a log line) when
-    // it fails, which it does for files of 2 GiB and more.
+    // The size of the file in bytes, in the 32-bit form of the run-time's stat: 0 (and a log
+    // line) when the stat fails or the file has 2 GiB or more, which that form cannot tell.
     static std::int64_t GetZipFileSize(const std::string& path);
 };
