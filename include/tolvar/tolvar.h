@@ -9,6 +9,8 @@
 #include "tolvar/core/safe_string.h"
 #include "tolvar/core/string_util.h"
 #include "tolvar/core/text_utils.h"
+#include "tolvar/documents/json_helper.h"
+#include "tolvar/documents/json_sdk.h"
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
