@@ -20,5 +20,8 @@ const std::vector<Command>& Commands();
 int RunSelfTest(const Args& args);
 int RunVendors(const Args& args);
 int RunHost(const Args& args);
+int RunZip(const Args& args);
+int RunUnzip(const Args& args);
+int RunLs(const Args& args);
 
 }  // namespace tolvar_cli

@@ -17,6 +17,9 @@ const std::vector<Command>& Commands() {
         {L"self-test", "check that the libraries inside Tolvar.dll work", RunSelfTest},
         {L"vendors", "configured printer vendors; --load NAME verifies and loads one", RunVendors},
         {L"host", "what the printer application learns about this machine; --json for JSON", RunHost},
+        {L"zip", "ARCHIVE PATH...: a new zip archive of files and folders", RunZip},
+        {L"unzip", "ARCHIVE FOLDER [--password-file FILE]: extract, refusing unsafe entries", RunUnzip},
+        {L"ls", "ARCHIVE: the entry names of a zip archive", RunLs},
     };
     return commands;
 }
