@@ -323,7 +323,7 @@ bool ZipCompress::ZipingFiles(std::list<std::string>& paths, std::string& zipPat
     });
 }
 
-std::int64_t ZipCompress::GetZipFileSize(const std::string& path) {
+VxTolvar::int64 ZipCompress::GetZipFileSize(const std::string& path) {
     return VxTolvar::Guarded("ZipCompress::GetZipFileSize", static_cast<std::int64_t>(0), [&] {
         // The 32-bit size form: a file of 2 GiB or more counts as a failed stat, as it would in
         // a run-time that refuses the overflow, instead of a size cut to 32 bits (msvcrt's

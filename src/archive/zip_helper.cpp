@@ -11,7 +11,7 @@
 #include "archive/zip_internal.h"
 #include "core/log.h"
 #include "core/win_handles.h"
-#include <shlwapi.h>
+#include "tolvar/files/file_info.h"
 
 using VxTolvar::LogError;
 using VxTolvar::LogInfo;
@@ -25,16 +25,6 @@ struct CloseFile {
 };
 using UniqueCFile = std::unique_ptr<std::FILE, CloseFile>;
 
-// Stand-in for the file information canonicaliser until it is available here.
-bool CanonicalizeUtf8(const std::string& path, std::string& canonical) {
-    std::wstring wide = archive::Utf8ToWide(path);
-    if (wide.empty() || wide.size() >= MAX_PATH) return false;
-    wchar_t out[MAX_PATH] = {};
-    if (!PathCanonicalizeW(out, wide.c_str())) return false;
-    canonical = archive::WideToUtf8(out);
-    return true;
-}
-
 // The file information canonicaliser works on UTF-8; the recorded paths are ANSI. Going
 // through UTF-16 both ways keeps a path with characters beyond ASCII the same path (handed
 // over as it is, such a path would not be valid UTF-8 and its file would be left out).
@@ -42,7 +32,7 @@ bool CanonicalAnsiPath(const std::string& path, std::wstring& canonical) {
     std::wstring wide;
     if (!archive::AnsiToWideExact(path, wide) || wide.find(L'\0') != std::wstring::npos) return false;
     std::string utf8;
-    if (!CanonicalizeUtf8(archive::WideToUtf8(wide), utf8)) return false;
+    if (!FileInfo::CanonicalizeFilePath(archive::WideToUtf8(wide), utf8)) return false;
     canonical = archive::Utf8ToWide(utf8);
     return !canonical.empty();
 }

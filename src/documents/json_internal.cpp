@@ -13,7 +13,7 @@ namespace json_detail {
 
 bool IsValid(const char* text, std::size_t length) {
     if (!text || length == 0) return false;
-    if (!portable::JsonDepthWithin(text, length)) return false;
+    if (!portable::JsonDepthWithin(text, length, portable::kMaxJsonDepth)) return false;
     return json::accept(text, text + length);
 }
 

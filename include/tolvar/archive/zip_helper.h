@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tolvar/export.h"
+#include "tolvar/files/file_primitives.h"
 
 class TOLVAR_API ZipHelper {
 public:
@@ -69,5 +70,5 @@ public:
 
     // The size of the file in bytes, in the 32-bit form of the run-time's stat: 0 (and a log
     // line) when the stat fails or the file has 2 GiB or more, which that form cannot tell.
-    static std::int64_t GetZipFileSize(const std::string& path);
+    static VxTolvar::int64 GetZipFileSize(const std::string& path);
 };

@@ -15,7 +15,7 @@ constexpr std::size_t kMaxJsonDepth = 512;
 // True when no "[" or "{" outside a string opens a level deeper than `limit`. Strings are
 // skipped with their backslash escapes; for a valid JSON text the count is exact, and an
 // invalid one is refused by the parser whatever this says. Stops at the first level too deep.
-bool JsonDepthWithin(const char* text, std::size_t length, std::size_t limit = kMaxJsonDepth);
+bool JsonDepthWithin(const char* text, std::size_t length, std::size_t limit);
 inline bool JsonDepthWithin(const std::string& text, std::size_t limit = kMaxJsonDepth) {
     return JsonDepthWithin(text.data(), text.size(), limit);
 }
