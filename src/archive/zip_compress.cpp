@@ -1,4 +1,5 @@
 #include <direct.h>
+#include <io.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -101,12 +102,12 @@ std::FILE* CreateOutSingleFile(const std::wstring& path, SECURITY_ATTRIBUTES* at
     return _wfopen(path.c_str(), L"wb");
 }
 
-void SetEntryTimes(const std::wstring& path, unsigned long dosStamp) {
+// Creation and last-write time from the entry's MS-DOS stamp (local time); last access stays.
+void SetEntryTimes(std::FILE* file, unsigned long dosStamp) {
     FILETIME stamp;
     if (!archive::DosStampToFileTime(dosStamp, stamp)) return;
-    win::UniqueFile file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) SetFileTime(file.get(), &stamp, nullptr, &stamp);
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle != INVALID_HANDLE_VALUE) SetFileTime(handle, &stamp, nullptr, &stamp);
 }
 
 int ReadFailure(int code) {
@@ -146,6 +147,8 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
         unzCloseCurrentFile(run.archive);
         return error;
     }
+    // The pieces stay 8 KiB; the stream gathers them into fewer, larger writes.
+    std::setvbuf(output.get(), nullptr, _IOFBF, archive::kStreamBufferSize);
     const std::string pathAnsi = Ansi(path);
     LogInfo(kExtractingFile, "DoExtractCurFile extracting: ", pathAnsi);
 
@@ -165,7 +168,13 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
         }
         written += static_cast<ZPOS64_T>(got);
     }
-    // The last piece reaches the disk only here, so a full disk shows up at the close.
+    // The last pieces reach the disk only at the flush, so a full disk shows up there. The time
+    // stamps are set once nothing more is written, through the open handle.
+    if (failure == 0 && std::fflush(output.get()) != 0) {
+        LogError(kExtractingFile, "DoExtractCurFile error in writing extracted file");
+        failure = kWriteError;
+    }
+    if (failure == 0) SetEntryTimes(output.get(), info.dosDate);
     if (std::fclose(output.release()) != 0 && failure == 0) {
         LogError(kExtractingFile, "DoExtractCurFile error in writing extracted file");
         failure = kWriteError;
@@ -173,7 +182,6 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
     // Data that end before the declared size are never CRC-checked by minizip.
     if (failure == 0 && written != info.uncompressed_size) failure = ReadFailure(UNZ_BADZIPFILE);
     if (failure == 0) {
-        SetEntryTimes(path, info.dosDate);
         code = unzCloseCurrentFile(run.archive);
         if (code == UNZ_OK) return 0;
         LogError(kExtractingFile, "DoExtractCurFile error ", code, " with zipfile in unzCloseCurrentFile");

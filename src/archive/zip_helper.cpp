@@ -51,6 +51,8 @@ void Write(zipFile archive, const std::string& path, const std::string& recorded
     if (!CanonicalAnsiPath(path, canonical)) return;
     UniqueCFile input(_wfopen(canonical.c_str(), L"rb"));
     if (!input) return;
+    // The pieces stay 8 KiB; the stream fetches them in fewer, larger reads.
+    std::setvbuf(input.get(), nullptr, _IOFBF, archive::kStreamBufferSize);
 
     zip_fileinfo info = {};
     ULONGLONG size = 0;

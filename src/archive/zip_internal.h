@@ -14,6 +14,7 @@ namespace archive {
 constexpr std::size_t kCopyBufferSize = 8192;  // one piece of a file copied into or out of an archive
 constexpr std::size_t kNameBufferSize = 260;   // entry names as minizip hands them out
 constexpr std::size_t kMaxPathBytes = 260;     // a joined output path, NUL included
+constexpr std::size_t kStreamBufferSize = 64 * 1024;  // the run-time buffer of files read or written
 
 // Over the whole text, NULs included; false when a byte sequence is not valid in the code
 // page (or the text is empty: "" converts to "" and true).
