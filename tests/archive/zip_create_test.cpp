@@ -95,6 +95,13 @@ TEST_F(ZipCreate, ListingsKeepOrSkipFoldersAndDotNames) {
     names = {"cleared"};
     EXPECT_TRUE(ZipCompress::GetFileList(zip.c_str(), names));
     EXPECT_EQ(names, (Names{"folder/x.txt", "y.txt"}));
+    {
+        LogCapture log;
+        const std::string unnamed = PutArchive("unnamed.zip", BuildZip({MakeEntry("", "e"), MakeEntry("z.txt", "z")}));
+        EXPECT_TRUE(ZipCompress::GetFileList(unnamed.c_str(), names));
+        EXPECT_EQ(names, Names{"z.txt"});
+        EXPECT_TRUE(log.Contains(L"Current file info is empty(ZipCompress::GetFileList)"));
+    }
 
     LogCapture log;
     const std::string bad = PutArchive("bad.zip", "PK not really");
