@@ -2,11 +2,13 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <set>
+#include <vector>
 
 #include <unzip.h>
 
@@ -248,11 +250,50 @@ int DoExtractCurFile(Extraction& run) {
     return ExtractingFile(run, info, path, folder);
 }
 
+// Entries whose data overlap: each one may be honest about its size, yet a small archive of
+// many entries sharing one stretch of deflated data inflates to many times its size (and the
+// data of one entry can hide in another's). Each entry's data start after its local header
+// (opened raw: nothing inflated or decrypted) and take its compressed size. "" when none
+// overlap (or the directory cannot be walked: the extraction then reports that itself).
+std::string OverlappingEntries(unzFile archive, ZPOS64_T count) {
+    struct Span {
+        ZPOS64_T start;
+        ZPOS64_T end;
+        std::string name;
+    };
+    std::vector<Span> spans;
+    for (ZPOS64_T i = 0; i < count; ++i) {
+        char name[archive::kNameBufferSize + 1] = {};
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(archive, &info, name, archive::kNameBufferSize, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        int method = 0;
+        int level = 0;
+        if (unzOpenCurrentFile2(archive, &method, &level, 1) == UNZ_OK) {
+            const ZPOS64_T start = unzGetCurrentFileZStreamPos64(archive);
+            unzCloseCurrentFile(archive);
+            if (info.compressed_size > 0) spans.push_back({start, start + info.compressed_size, name});
+        }
+        if (i + 1 < count && unzGoToNextFile(archive) != UNZ_OK) break;
+    }
+    unzGoToFirstFile(archive);
+    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].start < spans[i - 1].end) return spans[i - 1].name + " and " + spans[i].name;
+    }
+    return {};
+}
+
 int DoExtract(Extraction& run) {
     unz_global_info64 global;
     int code = unzGetGlobalInfo64(run.archive, &global);
     if (code != UNZ_OK) {
         LogError(kDoExtract, "DoExtract error ", code, " with zipfile in unzGetGlobalInfo");
+        return kInternalError;
+    }
+    const std::string overlap = OverlappingEntries(run.archive, global.number_entry);
+    if (!overlap.empty()) {
+        LogError(kDoExtract, "DoExtract refused the archive: the data of entries ", overlap, " overlap");
         return kInternalError;
     }
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {

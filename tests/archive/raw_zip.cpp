@@ -72,6 +72,7 @@ std::string Deflate(const std::string& data) {
 std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCount) {
     std::string archive;
     std::string central;
+    std::vector<std::uint32_t> offsets;
     for (const RawEntry& e : entries) {
         const std::uint32_t crc = e.declaredCrc >= 0 ? static_cast<std::uint32_t>(e.declaredCrc) : Crc32(e.data);
         const std::uint32_t size =
@@ -85,20 +86,23 @@ std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCou
             header += static_cast<char>(crc >> 24);  // the check byte
             payload = crypto.Encrypt(header + payload);
         }
-        const std::uint32_t offset = static_cast<std::uint32_t>(archive.size());
-
-        Put32(archive, 0x04034B50);
-        Put16(archive, 20);
-        Put16(archive, flags);
-        Put16(archive, e.method);
-        Put32(archive, e.dosStamp);
-        Put32(archive, crc);
-        Put32(archive, static_cast<std::uint32_t>(payload.size()));
-        Put32(archive, size);
-        Put16(archive, static_cast<std::uint32_t>(e.name.size()));
-        Put16(archive, 0);
-        archive += e.name;
-        archive += payload;
+        const bool shared = e.sameDataAs >= 0 && static_cast<size_t>(e.sameDataAs) < offsets.size();
+        const std::uint32_t offset = shared ? offsets[static_cast<size_t>(e.sameDataAs)] : static_cast<std::uint32_t>(archive.size());
+        offsets.push_back(offset);
+        if (!shared) {
+            Put32(archive, 0x04034B50);
+            Put16(archive, 20);
+            Put16(archive, flags);
+            Put16(archive, e.method);
+            Put32(archive, e.dosStamp);
+            Put32(archive, crc);
+            Put32(archive, static_cast<std::uint32_t>(payload.size()));
+            Put32(archive, size);
+            Put16(archive, static_cast<std::uint32_t>(e.name.size()));
+            Put16(archive, 0);
+            archive += e.name;
+            archive += payload;
+        }
 
         Put32(central, 0x02014B50);
         Put16(central, 20);  // made by: MS-DOS

@@ -21,6 +21,9 @@ struct RawEntry {
     long long declaredCrc = -1;
     // Deflated data to store instead of compressing `data` (with `declaredSize`, a bomb).
     std::string rawDeflated;
+    // >= 0: no local header or data of its own; its directory record points at the local
+    // header of that earlier entry (entries sharing data).
+    int sameDataAs = -1;
 };
 
 inline RawEntry MakeEntry(const std::string& name, const std::string& data = "") {

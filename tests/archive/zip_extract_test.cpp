@@ -229,6 +229,22 @@ TEST_F(UnCompress, DataThatLieAboutTheirSizeOrCrcAreRemoved) {
     }
 }
 
+// An overlapping-entry bomb: every entry honest about its size, all of them one stretch of
+// data. Refused as a whole before anything is written.
+TEST_F(UnCompress, EntriesSharingTheirDataAreRefused) {
+    LogCapture log;
+    std::vector<RawEntry> entries = {File("k000.bin", std::string(1 << 20, '\0'))};
+    for (int i = 1; i < 50; ++i) {
+        RawEntry copy = entries[0];
+        copy.name = "k" + std::string(i < 10 ? "00" : "0") + std::to_string(i) + ".bin";
+        copy.sameDataAs = 0;
+        entries.push_back(copy);
+    }
+    EXPECT_FALSE(Extract(entries));
+    EXPECT_EQ(ListTree(target()), std::vector<std::wstring>{});
+    EXPECT_TRUE(HasLineStartingWith(log, L"DoExtract refused the archive: the data of entries k000.bin and k001.bin"));
+}
+
 TEST_F(UnCompress, CountsThatLie) {
     LogCapture log;
     const std::string zip = PutArchive("count.zip", BuildZip({File("one.txt"), File("two.txt")}, 3));
