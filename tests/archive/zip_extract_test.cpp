@@ -1,5 +1,5 @@
 // ZipCompress::UnCompress on archives built byte by byte: hostile names, lying headers,
-// passwords, UTF-8 names, missing folders, time stamps and the Part's log lines.
+// passwords, UTF-8 names, missing folders, time stamps and the progress and failure log lines.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -131,7 +131,7 @@ TEST_F(UnCompress, ATargetWithoutTrailingSeparatorGetsOne) {
     EXPECT_EQ(Read(L"slash.txt"), "2");
 }
 
-TEST_F(UnCompress, PartLogLinesFolderEntriesAndTimes) {
+TEST_F(UnCompress, LogLinesFolderEntriesAndTimes) {
     LogCapture log;
     RawEntry file = File("sub/file.txt", "data");
     file.dosStamp = 0x58A16000;  // 2024-05-01 12:00:00 local time
