@@ -246,7 +246,7 @@ int DoExtractCurFile(Extraction& run) {
         LogInfo(kDoExtractCurFile, "DoExtractCurFile creating directory: ", name);
         return 0;
     }
-    const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+    const std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));
     return ExtractingFile(run, info, path, folder);
 }
 

@@ -129,6 +129,9 @@ TEST_F(UnCompress, ATargetWithoutTrailingSeparatorGetsOne) {
     EXPECT_FALSE(PathExists(target() + L"inside.txt"));
     EXPECT_TRUE(Extract({File("slash.txt", "2")}, nullptr, TargetA() + "\\"));
     EXPECT_EQ(Read(L"slash.txt"), "2");
+    EXPECT_TRUE(Extract({File("forward.txt", "3"), File("in/deeper.txt", "4")}, nullptr, TargetA() + "/"));
+    EXPECT_EQ(Read(L"forward.txt"), "3");
+    EXPECT_EQ(Read(L"in\\deeper.txt"), "4");
 }
 
 TEST_F(UnCompress, LogLinesFolderEntriesAndTimes) {
