@@ -1,4 +1,12 @@
-// Throughput of the text conversions, splitting and the logger.
+// Core services against what a caller would otherwise use: the text conversions against the
+// raw WideCharToMultiByte/MultiByteToWideChar pair, splitting against wcstok_s, the address
+// check against inet_pton, a log call against building its line.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <cwchar>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,65 +19,173 @@
 using VxTolvar::StringUtil;
 using VxTolvar::TextUtils;
 
-int main() {
-    std::wstring wide;
-    while (wide.size() < (1u << 20)) wide += L"Gr\u00fc\u00dfe aus \u6771\u4eac, printer 42; ";
-    const std::string utf8 = TextUtils::UnicodeToUTF8(wide);
-    volatile size_t sink = 0;
+namespace {
 
-    bench::Run("UnicodeToUTF8 (1 Mi chars)", static_cast<double>(utf8.size()),
-               [&] { sink = TextUtils::UnicodeToUTF8(wide).size(); });
-    bench::Run("UTF8ToUnicode (1 Mi chars)", static_cast<double>(utf8.size()),
-               [&] { sink = TextUtils::UTF8ToUnicode(utf8).size(); });
-    bench::Run("SplitW at \";, \" (1 Mi chars)", static_cast<double>(wide.size() * 2), [&] {
-        std::vector<std::wstring> parts;
-        TextUtils::SplitW(wide, L";, ", parts);
-        sink = parts.size();
-    });
-    bench::Run("IsIpLegal", 0, [&] { sink = StringUtil::IsIpLegal(std::string("192.168.100.254")); });
-    bench::Run("VxLogger::Log (file off)", 0, [&] {
-        std::wstringstream line;
-        line << L"value size error(VxTolvar::RegistryUtils::WriteString)";
-        VxLogger::GetInstance()->Log(LOG_LEVEL_ERROR, line);
-    });
+// 4 Mi UTF-16 code units of mixed Latin, accented and CJK text.
+const std::wstring& WideText() {
+    static const std::wstring text = [] {
+        std::wstring t;
+        const std::wstring piece = L"Gr\u00fc\u00dfe aus \u6771\u4eac, printer 42; ";
+        while (t.size() < (4u << 20)) t += piece;
+        t.resize(4u << 20);
+        return t;
+    }();
+    return text;
+}
 
-    // The log file: the logger against the one append it makes per entry, and against that
-    // append inside the named mutex it takes for the other processes sharing the file.
-    wchar_t temp[MAX_PATH + 1];
-    const std::wstring folder(temp, GetTempPathW(MAX_PATH + 1, temp));
-    const std::wstring logPath = folder + L"tolvar_bench_logger.log";
-    const std::wstring rawPath = folder + L"tolvar_bench_raw.log";
-    const std::wstring entry = L"value size error(VxTolvar::RegistryUtils::WriteString)";
-    const std::string rawLine = "2026-12-22 17:03:04.123 pid=1234 tid=5678 ERROR " +
-                                std::string(entry.begin(), entry.end()) + "\r\n";
-    {
-        VxTolvar::win::UniqueFile raw(CreateFileW(rawPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        VxTolvar::win::UniqueHandle lock(CreateMutexW(nullptr, FALSE, L"Local\\TolvarBenchLoggerLock"));
-        const double append = bench::Run("WriteFile append (baseline)", 0, [&] {
-            DWORD written = 0;
-            WriteFile(raw.get(), rawLine.data(), static_cast<DWORD>(rawLine.size()), &written, nullptr);
+const std::string& Utf8Text() {
+    static const std::string text = TextUtils::UnicodeToUTF8(WideText());
+    return text;
+}
+
+std::string RawToUtf8(const std::wstring& text) {
+    const int length = static_cast<int>(text.size());
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, &out[0], size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring RawToWide(const std::string& text) {
+    const int length = static_cast<int>(text.size());
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring out(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, &out[0], size);
+    return out;
+}
+
+void Bytes(benchmark::State& state, size_t bytes) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+std::wstring TempFile(const wchar_t* name) {
+    wchar_t folder[MAX_PATH + 1];
+    return std::wstring(folder, GetTempPathW(MAX_PATH + 1, folder)) + name;
+}
+
+}  // namespace
+
+void RegisterBenchmarks() {
+    const auto ms = [](bench::Benchmark* b) { b->Unit(benchmark::kMillisecond); };
+
+    bench::Compare(
+        "UnicodeToUTF8/4Mi",
+        [](benchmark::State& state) {
+            const std::wstring& text = WideText();
+            for (auto _ : state) benchmark::DoNotOptimize(TextUtils::UnicodeToUTF8(text));
+            Bytes(state, Utf8Text().size());
+        },
+        "WideCharToMultiByte-pair/4Mi",
+        [](benchmark::State& state) {
+            const std::wstring& text = WideText();
+            for (auto _ : state) benchmark::DoNotOptimize(RawToUtf8(text));
+            Bytes(state, Utf8Text().size());
+        },
+        ms);
+
+    bench::Compare(
+        "UTF8ToUnicode/4Mi",
+        [](benchmark::State& state) {
+            const std::string& text = Utf8Text();
+            for (auto _ : state) benchmark::DoNotOptimize(TextUtils::UTF8ToUnicode(text));
+            Bytes(state, text.size());
+        },
+        "MultiByteToWideChar-pair/4Mi",
+        [](benchmark::State& state) {
+            const std::string& text = Utf8Text();
+            for (auto _ : state) benchmark::DoNotOptimize(RawToWide(text));
+            Bytes(state, text.size());
+        },
+        ms);
+
+    bench::Compare(
+        "SplitW/4Mi",
+        [](benchmark::State& state) {
+            const std::wstring& text = WideText();
+            for (auto _ : state) {
+                std::vector<std::wstring> parts;
+                TextUtils::SplitW(text, L";, ", parts);
+                benchmark::DoNotOptimize(parts.data());
+            }
+            Bytes(state, WideText().size() * 2);
+        },
+        "wcstok_s/4Mi",
+        [](benchmark::State& state) {
+            const std::wstring& text = WideText();
+            for (auto _ : state) {
+                std::wstring copy = text;
+                std::vector<std::wstring> parts;
+                wchar_t* context = nullptr;
+                for (wchar_t* t = wcstok_s(&copy[0], L";, ", &context); t;
+                     t = wcstok_s(nullptr, L";, ", &context)) {
+                    parts.emplace_back(t);
+                }
+                benchmark::DoNotOptimize(parts.data());
+            }
+            Bytes(state, WideText().size() * 2);
+        },
+        ms);
+
+    bench::Compare(
+        "IsIpLegal",
+        [](benchmark::State& state) {
+            const std::string address = "192.168.100.254";
+            for (auto _ : state) benchmark::DoNotOptimize(StringUtil::IsIpLegal(address));
+        },
+        "inet_pton",
+        [](benchmark::State& state) {
+            const std::string address = "192.168.100.254";
+            IN_ADDR out;
+            for (auto _ : state) benchmark::DoNotOptimize(inet_pton(AF_INET, address.c_str(), &out));
         });
-        const double locked = bench::Run("WriteFile append in a named mutex", 0, [&] {
-            WaitForSingleObject(lock.get(), INFINITE);
-            DWORD written = 0;
-            WriteFile(raw.get(), rawLine.data(), static_cast<DWORD>(rawLine.size()), &written, nullptr);
-            ReleaseMutex(lock.get());
+
+    bench::Compare(
+        "VxLogger::Log(file off)",
+        [](benchmark::State& state) {
+            for (auto _ : state) {
+                std::wstringstream line;
+                line << L"value size error(VxTolvar::RegistryUtils::WriteString)";
+                VxLogger::GetInstance()->Log(LOG_LEVEL_ERROR, line);
+            }
+        },
+        "wstringstream-line",
+        [](benchmark::State& state) {
+            for (auto _ : state) {
+                std::wstringstream line;
+                line << L"value size error(VxTolvar::RegistryUtils::WriteString)";
+                benchmark::DoNotOptimize(line.str());
+            }
         });
-        SetEnvironmentVariableW(L"VXLOGGER_FILE", logPath.c_str());
-        VxLogger::GetInstance()->Reconfigure();
-        const double logged = bench::Run("VxLogger::Log (file on)", 0, [&] {
-            std::wstringstream line;
-            line << entry;
-            VxLogger::GetInstance()->Log(LOG_LEVEL_ERROR, line);
+
+    // The log file: the logger, which appends each entry inside a named mutex shared with the
+    // other processes writing that file, against the bare append it makes per entry.
+    bench::Compare(
+        "VxLogger::Log(file on)",
+        [](benchmark::State& state) {
+            const std::wstring path = TempFile(L"tolvar_bench_logger.log");
+            SetEnvironmentVariableW(L"VXLOGGER_FILE", path.c_str());
+            VxLogger::GetInstance()->Reconfigure();
+            for (auto _ : state) {
+                std::wstringstream line;
+                line << L"value size error(VxTolvar::RegistryUtils::WriteString)";
+                VxLogger::GetInstance()->Log(LOG_LEVEL_ERROR, line);
+            }
+            SetEnvironmentVariableW(L"VXLOGGER_FILE", L"-");
+            VxLogger::GetInstance()->Reconfigure();
+            DeleteFileW(path.c_str());
+        },
+        "WriteFile-append",
+        [](benchmark::State& state) {
+            const std::wstring path = TempFile(L"tolvar_bench_raw.log");
+            VxTolvar::win::UniqueFile raw(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            const std::string entry =
+                "2026-12-22 17:03:04.123 pid=1234 tid=5678 ERROR value size error(VxTolvar::RegistryUtils::WriteString)\r\n";
+            for (auto _ : state) {
+                DWORD written = 0;
+                WriteFile(raw.get(), entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
+            }
+            raw.reset();
+            DeleteFileW(path.c_str());
         });
-        SetEnvironmentVariableW(L"VXLOGGER_FILE", L"-");
-        VxLogger::GetInstance()->Reconfigure();
-        bench::Ratio("mutex + append vs append", locked, append);
-        bench::Ratio("VxLogger::Log vs append", logged, append);
-    }
-    DeleteFileW(logPath.c_str());
-    DeleteFileW(rawPath.c_str());
-    (void)sink;
-    return 0;
 }

@@ -4,10 +4,13 @@
 #include "tolvar/export.h"
 #include "vxlogger/vxlogger.h"
 
+#include "tolvar/archive/zip_helper.h"
 #include "tolvar/core/dependency_check.h"
 #include "tolvar/core/safe_string.h"
 #include "tolvar/core/string_util.h"
 #include "tolvar/core/text_utils.h"
+#include "tolvar/documents/json_helper.h"
+#include "tolvar/documents/json_sdk.h"
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/files/file_primitives.h"
 #include "tolvar/files/file_info.h"

@@ -25,5 +25,8 @@ int RunSmbios(const Args& args);
 int RunEnv(const Args& args);
 int RunVersion(const Args& args);
 int RunShares(const Args& args);
+int RunZip(const Args& args);
+int RunUnzip(const Args& args);
+int RunLs(const Args& args);
 
 }  // namespace tolvar_cli

@@ -22,6 +22,9 @@ const std::vector<Command>& Commands() {
         {L"env", "factory version, C version code, SKU, serial number and Windows build values", RunEnv},
         {L"version", "file and product versions and version texts of FILE", RunVersion},
         {L"shares", "the share folders in effect and their subfolders", RunShares},
+        {L"zip", "ARCHIVE PATH...: a new zip archive of files and folders", RunZip},
+        {L"unzip", "ARCHIVE FOLDER [--password-file FILE]: extract, refusing unsafe entries", RunUnzip},
+        {L"ls", "ARCHIVE: the entry names of a zip archive", RunLs},
     };
     return commands;
 }

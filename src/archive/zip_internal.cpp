@@ -1,0 +1,73 @@
+#include "archive/zip_internal.h"
+
+#include <climits>
+
+#include "core/text_convert.h"
+
+namespace VxTolvar {
+namespace archive {
+
+namespace {
+
+bool ToWideExact(const std::string& text, UINT codePage, std::wstring& wide) {
+    wide.clear();
+    if (text.empty()) return true;
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    const int length = static_cast<int>(text.size());
+    int size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (size <= 0) return false;
+    wide.assign(static_cast<std::size_t>(size), L'\0');
+    size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), length, &wide[0], size);
+    if (size <= 0) return false;
+    wide.resize(static_cast<std::size_t>(size));
+    return true;
+}
+
+}  // namespace
+
+bool AnsiToWideExact(const std::string& ansi, std::wstring& wide) { return ToWideExact(ansi, CP_ACP, wide); }
+
+bool Utf8ToWideExact(const std::string& utf8, std::wstring& wide) { return ToWideExact(utf8, CP_UTF8, wide); }
+
+bool WideToAnsiExact(const std::wstring& wide, std::string& ansi) {
+    ansi.clear();
+    if (wide.empty()) return true;
+    if (wide.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    const int length = static_cast<int>(wide.size());
+    // A system whose ANSI code page is UTF-8 takes neither the flag nor the default report.
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* reportDefault = utf8 ? nullptr : &usedDefault;
+    int size = WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, reportDefault);
+    if (size <= 0 || usedDefault) return false;
+    ansi.assign(static_cast<std::size_t>(size), '\0');
+    size = WideCharToMultiByte(CP_ACP, flags, wide.data(), length, &ansi[0], size, nullptr, reportDefault);
+    if (size <= 0 || usedDefault) return false;
+    ansi.resize(static_cast<std::size_t>(size));
+    // Some code pages map characters without reporting a default: only a round trip proves
+    // that the ANSI name is the same name.
+    std::wstring back;
+    return AnsiToWideExact(ansi, back) && back == wide;
+}
+
+std::string WideToUtf8(const std::wstring& wide) { return text_convert::ToNarrow(wide, CP_UTF8); }
+
+std::wstring Utf8ToWide(const std::string& utf8) { return text_convert::ToWide(utf8, CP_UTF8); }
+
+unsigned long FileTimeToDosStamp(const FILETIME& utc) {
+    FILETIME local;
+    WORD date = 0;
+    WORD time = 0;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
+    return (static_cast<unsigned long>(date) << 16) | time;
+}
+
+bool DosStampToFileTime(unsigned long dosStamp, FILETIME& utc) {
+    FILETIME local;
+    return DosDateTimeToFileTime(static_cast<WORD>(dosStamp >> 16), static_cast<WORD>(dosStamp & 0xFFFF), &local) &&
+           LocalFileTimeToFileTime(&local, &utc);
+}
+
+}  // namespace archive
+}  // namespace VxTolvar

@@ -1,0 +1,140 @@
+#include "raw_zip.h"
+
+#include <zlib.h>
+
+namespace tolvar_test {
+
+namespace {
+
+void Put16(std::string& out, std::uint32_t value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+void Put32(std::string& out, std::uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// Traditional PKWARE encryption ("ZipCrypto"), as the application note describes it.
+class ZipCrypto {
+public:
+    explicit ZipCrypto(const std::string& password) {
+        for (char c : password) Update(static_cast<unsigned char>(c));
+    }
+    std::string Encrypt(const std::string& plain) {
+        std::string out = plain;
+        for (char& c : out) {
+            const unsigned char p = static_cast<unsigned char>(c);
+            c = static_cast<char>(p ^ StreamByte());
+            Update(p);
+        }
+        return out;
+    }
+
+private:
+    static std::uint32_t CrcByte(std::uint32_t crc, unsigned char b) {
+        const z_crc_t* table = get_crc_table();
+        return table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    }
+    void Update(unsigned char c) {
+        keys_[0] = CrcByte(keys_[0], c);
+        keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813u + 1;
+        keys_[2] = CrcByte(keys_[2], static_cast<unsigned char>(keys_[1] >> 24));
+    }
+    unsigned char StreamByte() const {
+        const std::uint32_t temp = (keys_[2] | 2) & 0xFFFF;
+        return static_cast<unsigned char>((temp * (temp ^ 1)) >> 8);
+    }
+    std::uint32_t keys_[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+};
+
+}  // namespace
+
+std::uint32_t Crc32(const std::string& data) {
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string Deflate(const std::string& data) {
+    z_stream stream = {};
+    deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCount) {
+    std::string archive;
+    std::string central;
+    std::vector<std::uint32_t> offsets;
+    for (const RawEntry& e : entries) {
+        const std::uint32_t crc = e.declaredCrc >= 0 ? static_cast<std::uint32_t>(e.declaredCrc) : Crc32(e.data);
+        const std::uint32_t size =
+            e.declaredSize >= 0 ? static_cast<std::uint32_t>(e.declaredSize) : static_cast<std::uint32_t>(e.data.size());
+        std::string payload = !e.rawDeflated.empty() ? e.rawDeflated : e.method == 8 ? Deflate(e.data) : e.data;
+        std::uint16_t flags = e.utf8Name ? (1u << 11) : 0;
+        if (!e.password.empty()) {
+            flags |= 1;
+            ZipCrypto crypto(e.password);
+            std::string header = "0123456789a";  // fixed "random" bytes keep the fixtures stable
+            header += static_cast<char>(crc >> 24);  // the check byte
+            payload = crypto.Encrypt(header + payload);
+        }
+        const bool shared = e.sameDataAs >= 0 && static_cast<size_t>(e.sameDataAs) < offsets.size();
+        const std::uint32_t offset = shared ? offsets[static_cast<size_t>(e.sameDataAs)] : static_cast<std::uint32_t>(archive.size());
+        offsets.push_back(offset);
+        if (!shared) {
+            Put32(archive, 0x04034B50);
+            Put16(archive, 20);
+            Put16(archive, flags);
+            Put16(archive, e.method);
+            Put32(archive, e.dosStamp);
+            Put32(archive, crc);
+            Put32(archive, static_cast<std::uint32_t>(payload.size()));
+            Put32(archive, size);
+            Put16(archive, static_cast<std::uint32_t>(e.name.size()));
+            Put16(archive, 0);
+            archive += e.name;
+            archive += payload;
+        }
+
+        Put32(central, 0x02014B50);
+        Put16(central, 20);  // made by: MS-DOS
+        Put16(central, 20);
+        Put16(central, flags);
+        Put16(central, e.method);
+        Put32(central, e.dosStamp);
+        Put32(central, crc);
+        Put32(central, static_cast<std::uint32_t>(payload.size()));
+        Put32(central, size);
+        Put16(central, static_cast<std::uint32_t>(e.name.size()));
+        Put16(central, 0);  // extra
+        Put16(central, 0);  // comment
+        Put16(central, 0);  // disk
+        Put16(central, 0);  // internal attributes
+        Put32(central, 0);  // external attributes
+        Put32(central, offset);
+        central += e.name;
+    }
+    const std::uint32_t centralOffset = static_cast<std::uint32_t>(archive.size());
+    archive += central;
+    const std::uint32_t count =
+        declaredCount >= 0 ? static_cast<std::uint32_t>(declaredCount) : static_cast<std::uint32_t>(entries.size());
+    Put32(archive, 0x06054B50);
+    Put16(archive, 0);
+    Put16(archive, 0);
+    Put16(archive, count);
+    Put16(archive, count);
+    Put32(archive, static_cast<std::uint32_t>(central.size()));
+    Put32(archive, centralOffset);
+    Put16(archive, 0);
+    return archive;
+}
+
+}  // namespace tolvar_test
