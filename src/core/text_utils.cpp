@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "core/pure/command_line.h"
 #include "core/text_convert.h"
 
 namespace VxTolvar {
@@ -134,46 +135,8 @@ void TextUtils::StringSplit(const std::string& text, const std::string& delimite
 }
 
 void TextUtils::ParseCmdline(const std::wstring& commandLine, std::vector<std::wstring>& arguments) {
-    const size_t n = commandLine.size();
-    size_t i = 0;
-    auto isSpace = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; };
-    for (;;) {
-        while (i < n && isSpace(commandLine[i])) ++i;
-        if (i >= n || commandLine[i] == L'\0') return;
-        std::wstring argument;
-        bool quoted = false;
-        while (i < n && commandLine[i] != L'\0' && (quoted || !isSpace(commandLine[i]))) {
-            wchar_t c = commandLine[i];
-            if (c == L'\\') {
-                size_t slashes = 0;
-                while (i < n && commandLine[i] == L'\\') {
-                    ++slashes;
-                    ++i;
-                }
-                if (i < n && commandLine[i] == L'"') {
-                    argument.append(slashes / 2, L'\\');
-                    if (slashes % 2 == 1) {
-                        argument += L'"';
-                        ++i;
-                    }
-                } else {
-                    argument.append(slashes, L'\\');
-                }
-            } else if (c == L'"') {
-                if (quoted && i + 1 < n && commandLine[i + 1] == L'"') {
-                    argument += L'"';
-                    i += 2;
-                } else {
-                    quoted = !quoted;
-                    ++i;
-                }
-            } else {
-                argument += c;
-                ++i;
-            }
-        }
-        arguments.push_back(argument);
-    }
+    std::vector<std::wstring> split = portable::SplitCommandLine(commandLine);
+    arguments.insert(arguments.end(), split.begin(), split.end());
 }
 
 std::wstring TextUtils::ToUpper(const std::wstring& text) {

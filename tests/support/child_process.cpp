@@ -8,6 +8,12 @@ namespace tolvar_test {
 
 ChildResult RunChild(const std::wstring& exe, const std::wstring& arguments, const std::wstring& workingDir,
                      unsigned long timeoutMs) {
+    return RunChildCommandLine(exe, L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments), workingDir,
+                               timeoutMs);
+}
+
+ChildResult RunChildCommandLine(const std::wstring& exe, const std::wstring& line, const std::wstring& workingDir,
+                                unsigned long timeoutMs) {
     ChildResult result;
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
     HANDLE readEnd = nullptr;
@@ -22,7 +28,7 @@ ChildResult RunChild(const std::wstring& exe, const std::wstring& arguments, con
     si.hStdOutput = writeEnd;
     si.hStdError = writeEnd;
     PROCESS_INFORMATION pi = {};
-    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    std::wstring commandLine = line;
     BOOL ok = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                              workingDir.empty() ? nullptr : workingDir.c_str(), &si, &pi);
     CloseHandle(writeEnd);

@@ -19,6 +19,11 @@ struct ChildResult {
 ChildResult RunChild(const std::wstring& exe, const std::wstring& arguments,
                      const std::wstring& workingDir = L"", unsigned long timeoutMs = 60000);
 
+// The same with the whole command line given as it is, program name included (it need not
+// name `exe`, which is the program started).
+ChildResult RunChildCommandLine(const std::wstring& exe, const std::wstring& commandLine,
+                                const std::wstring& workingDir = L"", unsigned long timeoutMs = 60000);
+
 // Copies the named programs or DLLs from the test program's folder into `folder`, along with
 // Tolvar.dll and VxLogger.dll; false if any copy fails.
 bool CopyBesideLibraries(const std::vector<std::wstring>& names, const std::wstring& folder);

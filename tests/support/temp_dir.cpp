@@ -81,7 +81,10 @@ void RemoveTree(const std::wstring& path) {
             std::wstring name = data.cFileName;
             if (name == L"." || name == L"..") continue;
             std::wstring child = path + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                RemoveDirectoryW(child.c_str());  // a link: never walked into
+            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(child);
             } else {
                 SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);

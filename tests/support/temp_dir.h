@@ -29,7 +29,7 @@ std::string ReadFileBytes(const std::wstring& path);
 bool PathExists(const std::wstring& path);
 // Creates `path` and its missing parents.
 bool MakeDirs(const std::wstring& path);
-// Deletes a folder tree (plain files and folders only).
+// Deletes a folder tree (plain files and folders; a folder link is removed, never entered).
 void RemoveTree(const std::wstring& path);
 // The folder of the running test program, without a trailing backslash.
 std::wstring ExeDir();
