@@ -8,10 +8,10 @@
 
 #include "core/log.h"
 #include "core/win_handles.h"
+#include "tolvar/files/file_primitives.h"
 #include "streams/pure/file_item_record.h"
 #include "streams/pure/relative_path.h"
 #include "streams/stream_codec.h"
-#include "streams/stream_files.h"
 #include "tolvar/streams/memory_stream.h"
 
 namespace VxTolvar {
@@ -38,7 +38,7 @@ bool IsDotEntry(const wchar_t* name) {
 // result, 1 without a callback.
 int ScanDirectory(const std::wstring& directory, const std::wstring& root, unsigned long flags,
                   ScanCallback callback, const void* context, std::vector<ItemPtr>& work) {
-    const std::wstring folder = stream_files::WithTrailingDelimiter(directory);
+    const std::wstring folder = IncludeTrailingPathDelimiter(directory);
     WIN32_FIND_DATAW data;
     win::UniqueFind find(FindFirstFileW((folder + L"*.*").c_str(), &data));
     if (!find) return 1;
@@ -134,7 +134,7 @@ void SimpleFileItem::ReadItemListFromStream(std::vector<SimpleFileItem*>& list, 
 void ScanSimpleFileList(const std::wstring& rootPath, unsigned long flags, ScanCallback callback,
                         const void* context, std::vector<SimpleFileItem*>& list) {
     GuardedVoid("VxTolvar::ScanSimpleFileList", [&] {
-        const std::wstring root = stream_files::WithTrailingDelimiter(rootPath);
+        const std::wstring root = IncludeTrailingPathDelimiter(rootPath);
         if (flags == 0) return;
         std::vector<ItemPtr> work;  // a stack: last in, first out
         int status = ScanDirectory(root, root, flags, callback, context, work);
@@ -164,7 +164,7 @@ void ScanSimpleFileList(const std::wstring& root, unsigned long flags, std::vect
 HandleSimpleFile::HandleSimpleFile(const std::wstring& rootPath, SimpleFileItem& item)
     : lastErrorCode_(0), stream_(nullptr) {
     GuardedVoid("VxTolvar::HandleSimpleFile::HandleSimpleFile", [&] {
-        rootPath_ = stream_files::WithTrailingDelimiter(rootPath);
+        rootPath_ = IncludeTrailingPathDelimiter(rootPath);
         item_.Assign(item);
     });
 }
@@ -176,13 +176,13 @@ bool HandleSimpleFile::Open(unsigned int mode) {
     return Guarded("VxTolvar::HandleSimpleFile::Open", false, [&] {
         void* handle = INVALID_HANDLE_VALUE;
         if (portable::StaysBelowRoot(item_.RelativeName)) {
-            handle = stream_files::Open(rootPath_ + item_.RelativeName, mode);
+            handle = FileOpen(rootPath_ + item_.RelativeName, mode);
         } else {
             SetLastError(ERROR_INVALID_NAME);
         }
         if (handle == INVALID_HANDLE_VALUE) {
             lastErrorCode_ = GetLastError();
-            lastErrorMessage_ = stream_files::ErrorMessage(lastErrorCode_);
+            lastErrorMessage_ = SysErrorMessageW(lastErrorCode_);
             return false;
         }
         win::UniqueFile owner(handle);

@@ -9,7 +9,7 @@
 
 #include "core/log.h"
 #include "core/win_handles.h"
-#include "streams/stream_files.h"
+#include "tolvar/files/file_primitives.h"
 
 namespace VxTolvar {
 namespace {
@@ -126,7 +126,7 @@ unsigned int HandleStream::Read(void* buffer, unsigned int count) {
 
 unsigned int HandleStream::Write(const void* buffer, unsigned int count) {
     if (!buffer) return 0;
-    const int written = stream_files::Write(handle_, buffer, count);
+    const int written = FileWrite(handle_, buffer, count);
     return written < 0 ? 0 : static_cast<unsigned int>(written);
 }
 
@@ -146,9 +146,9 @@ void HandleStream::SetSize(long long size) {
 
 // ---- FileStream -----------------------------------------------------------------------------
 FileStream::FileStream(const std::string& path, unsigned long mode)
-    : HandleStream(stream_files::Open(path, static_cast<unsigned int>(mode))) {}
+    : HandleStream(FileOpen(path, static_cast<unsigned int>(mode))) {}
 FileStream::FileStream(const std::wstring& path, unsigned long mode)
-    : HandleStream(stream_files::Open(path, static_cast<unsigned int>(mode))) {}
+    : HandleStream(FileOpen(path, static_cast<unsigned int>(mode))) {}
 
 FileStream::~FileStream() { win::UniqueFile owner(handle_); }
 
