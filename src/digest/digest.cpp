@@ -75,6 +75,7 @@ std::string OfFile(const char* operation, const Path& path, unsigned long mode, 
         if (!file.IsOpened()) {
             const DWORD error = GetLastError();
             if (openFailed) LogError(operation, openFailed, path, "error code is: ", error);
+            SetLastError(error);  // for the caller: the reason the file could not be opened
             return std::string();
         }
         const long long size = file.Size();

@@ -20,5 +20,6 @@ const std::vector<Command>& Commands();
 int RunSelfTest(const Args& args);
 int RunVendors(const Args& args);
 int RunHost(const Args& args);
+int RunHash(const Args& args);
 
 }  // namespace tolvar_cli

@@ -17,6 +17,7 @@ const std::vector<Command>& Commands() {
         {L"self-test", "check that the libraries inside Tolvar.dll work", RunSelfTest},
         {L"vendors", "configured printer vendors; --load NAME verifies and loads one", RunVendors},
         {L"host", "what the printer application learns about this machine; --json for JSON", RunHost},
+        {L"hash", "MD5/SHA-1/SHA-256 of files, printed as sha256sum prints them", RunHash},
     };
     return commands;
 }

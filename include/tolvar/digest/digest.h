@@ -66,7 +66,8 @@ public:
 // stream forms hash the next `count` bytes ("" for a negative count); file forms the whole
 // file ("" when it cannot be opened). The MD5 and SHA-256 file forms open the file sharing
 // reading and writing with others and log a failed open ("getmd5 open faild :",
-// "sha256 open faild :"); the SHA-1 file forms open it without sharing and log nothing.
+// "sha256 open faild :"); the SHA-1 file forms open it without sharing and log nothing. After
+// a failed open, GetLastError() gives the reason.
 TOLVAR_API std::string GetBufferMd5(const void* data, unsigned long length);
 TOLVAR_API std::string GetBufferMd5Hex(const void* data, unsigned long length);
 TOLVAR_API std::string GetStringMd5(const std::string& text);
