@@ -21,14 +21,17 @@ constexpr char kReallocOp[] = "VxTolvar::MemoryrStream::Realloc";
 constexpr unsigned int kCreateMode = 0xFFFF;
 constexpr unsigned int kReadNoShareMode = 0;
 
-memory_stream_internal::ReallocFn g_realloc = &std::realloc;
+// Blocks move by allocate, copy the content, release: cheaper than realloc under Wine, whose
+// reallocation of large blocks copies more slowly, and it copies only the content.
+memory_stream_internal::Allocator g_allocator = {&std::malloc, &std::free};
 
 }  // namespace
 
 namespace memory_stream_internal {
-ReallocFn SetRealloc(ReallocFn fn) {
-    ReallocFn previous = g_realloc;
-    g_realloc = fn ? fn : &std::realloc;
+Allocator SetAllocator(Allocator allocator) {
+    Allocator previous = g_allocator;
+    g_allocator.allocate = allocator.allocate ? allocator.allocate : &std::malloc;
+    g_allocator.release = allocator.release ? allocator.release : &std::free;
     return previous;
 }
 }  // namespace memory_stream_internal
@@ -122,17 +125,22 @@ char* MemoryrStream::Realloc(long long& capacity) {
     capacity = rounded;
     if (rounded == capacity_) return memory_;
     if (rounded == 0) {
-        std::free(memory_);
+        g_allocator.release(memory_);
         memory_ = nullptr;
         return nullptr;
     }
-    // realloc keeps the leading min(old, new) bytes, and on failure leaves the old block.
-    void* block = g_realloc(memory_, static_cast<size_t>(rounded) + 2);
+    // On failure the old block stays as it was.
+    char* block = static_cast<char*>(g_allocator.allocate(static_cast<size_t>(rounded) + 2));
     if (!block) {
         LogError(kReallocOp, "Realloc Failed!");
         return nullptr;
     }
-    return static_cast<char*>(block);
+    // A smaller block keeps the leading bytes of the content.
+    const long long keep = size_ < rounded ? size_ : rounded;
+    if (memory_ && keep > 0) std::memcpy(block, memory_, static_cast<size_t>(keep));
+    g_allocator.release(memory_);
+    memory_ = nullptr;
+    return block;
 }
 
 void MemoryrStream::SetCapacity(long long capacity) {
@@ -151,12 +159,14 @@ void MemoryrStream::SetCapacity(long long capacity) {
 bool MemoryrStream::Reserve(long long needed) {
     if (needed <= capacity_) return true;
     const long long capacity = portable::GrowthCapacity(needed, capacity_);
-    void* block = capacity < 0 ? nullptr : g_realloc(memory_, static_cast<size_t>(capacity) + 2);
+    char* block = capacity < 0 ? nullptr : static_cast<char*>(g_allocator.allocate(static_cast<size_t>(capacity) + 2));
     if (!block) {
         LogError(kReallocOp, "Realloc Failed!");
         return false;
     }
-    memory_ = static_cast<char*>(block);
+    if (memory_ && size_ > 0) std::memcpy(block, memory_, static_cast<size_t>(size_));
+    g_allocator.release(memory_);
+    memory_ = block;
     capacity_ = capacity;
     return true;
 }

@@ -7,9 +7,12 @@
 namespace VxTolvar {
 namespace memory_stream_internal {
 
-using ReallocFn = void* (*)(void* block, size_t size);
-// Installs `fn` (null: std::realloc) and returns the previous allocator.
-ReallocFn SetRealloc(ReallocFn fn);
+struct Allocator {
+    void* (*allocate)(size_t size);
+    void (*release)(void* block);
+};
+// Installs `allocator` (null members: std::malloc and std::free) and returns the previous one.
+Allocator SetAllocator(Allocator allocator);
 
 }  // namespace memory_stream_internal
 }  // namespace VxTolvar

@@ -2,6 +2,8 @@
 // geometric growth, and growth that fails.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,23 +21,15 @@ namespace {
 std::vector<size_t> g_requests;
 bool g_fail = false;
 
-void* Recording(void* block, size_t size) {
+void* Recording(size_t size) {
     g_requests.push_back(size);
-    return g_fail ? nullptr : std::realloc(block, size);
+    return g_fail ? nullptr : std::malloc(size);
 }
 
-// Always moves the block and poisons the old one, as a real allocator may.
-size_t g_lastSize = 0;
-void* Moving(void* block, size_t size) {
-    g_requests.push_back(size);
-    void* moved = std::malloc(size);
-    if (block && moved) {
-        std::memcpy(moved, block, std::min(size, g_lastSize));
-        std::memset(block, 0xDD, g_lastSize);
-        std::free(block);
-    }
-    g_lastSize = size;
-    return moved;
+// Poisons a block as it goes, as a real allocator may reuse it at once.
+void Poisoning(void* block) {
+    if (block) std::memset(block, 0xDD, _msize(block));
+    std::free(block);
 }
 
 class MemoryStreamBlocks : public ::testing::Test {
@@ -43,12 +37,12 @@ protected:
     void SetUp() override {
         g_requests.clear();
         g_fail = false;
-        previous_ = memory_stream_internal::SetRealloc(&Recording);
+        previous_ = memory_stream_internal::SetAllocator({&Recording, &Poisoning});
     }
-    void TearDown() override { memory_stream_internal::SetRealloc(previous_); }
+    void TearDown() override { memory_stream_internal::SetAllocator(previous_); }
 
 private:
-    memory_stream_internal::ReallocFn previous_ = nullptr;
+    memory_stream_internal::Allocator previous_{nullptr, nullptr};
 };
 
 TEST_F(MemoryStreamBlocks, BlocksAreCapacityPlusTwoInSteps) {
@@ -108,8 +102,6 @@ TEST_F(MemoryStreamBlocks, FailedGrowthLeavesContentSizeAndPosition) {
 }
 
 TEST_F(MemoryStreamBlocks, CopiesFromItsOwnBlockSurviveTheBlockMoving) {
-    memory_stream_internal::SetRealloc(&Moving);
-    g_lastSize = 0;
     std::string text(6000, '\0');
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
     MemoryrStream s(text.c_str());
