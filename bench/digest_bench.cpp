@@ -70,7 +70,7 @@ void Bytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileBytes);
 }
 
-void Register(const char* name, const char* tool, std::string (*library)(const std::wstring&), ALG_ID algorithm,
+void Register(const char* name, const char* label, const char* tool, std::string (*library)(const std::wstring&), ALG_ID algorithm,
               DWORD providerType) {
     const std::string operation = std::string(name) + "/1GiB";
     bench::Compare(
@@ -81,7 +81,7 @@ void Register(const char* name, const char* tool, std::string (*library)(const s
             }
             Bytes(state);
         },
-        std::string("raw-CryptHashData-loop/") + tool + "/1GiB",
+        std::string("CryptHashData-loop-") + label + "/1GiB",
         [algorithm, providerType](benchmark::State& state) {
             for (auto _ : state) {
                 if (RawCryptoApi(BenchFile(), algorithm, providerType).empty()) state.SkipWithError("no digest");
@@ -95,7 +95,7 @@ void Register(const char* name, const char* tool, std::string (*library)(const s
 }  // namespace
 
 void RegisterBenchmarks() {
-    Register("GetFileSha256Hex", "sha256sum", VxTolvar::GetFileSha256Hex, CALG_SHA_256, PROV_RSA_AES);
-    Register("GetFileSha1Hex", "sha1sum", VxTolvar::GetFileSha1Hex, CALG_SHA1, PROV_RSA_FULL);
-    Register("GetFileMd5Hex", "md5sum", VxTolvar::GetFileMd5Hex, CALG_MD5, PROV_RSA_FULL);
+    Register("GetFileSha256Hex", "SHA256", "sha256sum", VxTolvar::GetFileSha256Hex, CALG_SHA_256, PROV_RSA_AES);
+    Register("GetFileSha1Hex", "SHA1", "sha1sum", VxTolvar::GetFileSha1Hex, CALG_SHA1, PROV_RSA_FULL);
+    Register("GetFileMd5Hex", "MD5", "md5sum", VxTolvar::GetFileMd5Hex, CALG_MD5, PROV_RSA_FULL);
 }

@@ -48,6 +48,23 @@ compare "missing file keeps the others" "$(sha256sum abc.txt)" "$out"
 compare "missing file exit code" 1 "$rc"
 grep -q 'missing.bin' err.txt || { echo "FAIL: no message for the missing file"; status=1; }
 
+# On a console (a pseudo-terminal made by `script`), a file above 64 MiB shows a progress line
+# on standard error, and the digest is still the right one.
+if command -v script >/dev/null; then
+  truncate -s $((80 * 1024 * 1024)) sparse-80m.bin
+  printf 'x' >> sparse-80m.bin
+  script -qec "$(printf '%q ' "$wine_run" "$tolvar" hash --sha1 sparse-80m.bin)" typescript </dev/null >/dev/null
+  shown=$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' typescript | tr -d '\r')
+  expected=$(sha1sum sparse-80m.bin | cut -d' ' -f1)
+  if grep -q '100%' <<<"$shown" && grep -q "$expected" <<<"$shown"; then
+    echo "ok: progress line on a console, then the digest"
+  else
+    echo "FAIL: console progress"; printf '%s\n' "$shown" | tail -5; status=1
+  fi
+else
+  echo "skipped: no 'script' command for a pseudo-terminal"
+fi
+
 # Above 4 GiB: sizes and counts must not wrap at 32 bits. The sparse file costs no disk; MD5
 # is the fastest of the three, and the size path is the same for all.
 truncate -s $((4 * 1024 * 1024 * 1024 + 4099)) sparse-over-4g.bin
