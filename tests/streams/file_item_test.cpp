@@ -209,6 +209,35 @@ TEST_F(ScanTest, CallbacksDropItemsKeepTheScanOutOrStopIt) {
     EXPECT_GT(calls, 0);
 }
 
+bool IsFolderLink(const std::wstring& path) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TEST(ScanLinks, LinksAreListedButNeverWalkedThrough) {
+    // Made by tests/wine/setup.d/40-streams-fixtures.sh under Wine; on Windows, here.
+    const std::wstring base = L"C:\\tolvar-stream-links";
+    const std::wstring root = base + L"\\scan";
+    if (!tolvar_test::RunningUnderWine() && !IsFolderLink(root + L"\\sub\\loop")) {
+        WriteFileBytes(root + L"\\top.txt", "top\n");
+        WriteFileBytes(root + L"\\sub\\file.txt", "sub\n");
+        WriteFileBytes(base + L"\\outside\\outside.txt", "outside\n");
+        if (!CreateSymbolicLinkW((root + L"\\sub\\loop").c_str(), L"..", 0x3) ||
+            !CreateSymbolicLinkW((root + L"\\sub\\to-outside").c_str(), (base + L"\\outside").c_str(), 0x3)) {
+            GTEST_SKIP() << "symbolic links cannot be made here (developer mode or elevation needed)";
+        }
+    }
+    ASSERT_TRUE(IsFolderLink(root + L"\\sub\\loop")) << "the link fixture is missing";
+    ASSERT_TRUE(IsFolderLink(root + L"\\sub\\to-outside"));
+    std::vector<SimpleFileItem*> list;
+    ScanSimpleFileList(root, 0x7, list);
+    std::vector<std::wstring> names;
+    for (SimpleFileItem* item : list) names.push_back(item->RelativeName);
+    BaseItem::ClearItemList(list);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"sub", L"sub\\file.txt", L"sub\\loop", L"sub\\to-outside", L"top.txt"}));
+}
+
 TEST(HandleSimpleFileTest, OpensTheItemBelowTheRootOnceAndKeepsTheLastError) {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.File(L"sub\\x.txt"), "payload"));
