@@ -33,6 +33,11 @@ void Compare(const std::string& name, Body body, const std::string& baselineName
 // is printed for a label the environment does not give.
 void CompareExternal(const std::string& name, const std::string& externalLabel);
 
+// Adds the ratio of the time per unit of run `name` (`units` units of work per iteration)
+// against that of run `baseline` (`baselineUnits`): for example the time per MiB at 256 MiB
+// against that at 16 MiB, which is 1 when the cost grows linearly.
+void ComparePerUnit(const std::string& name, double units, const std::string& baseline, double baselineUnits);
+
 // The external time of `label` from TOLVAR_BENCH_EXTERNAL, or a negative value.
 double ExternalSeconds(const std::string& label);
 

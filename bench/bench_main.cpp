@@ -18,6 +18,8 @@ struct Pair {
     std::string name;      // run key of the operation: registered name, "/" and the argument
     std::string baseline;  // run key of the baseline, or the external label
     bool external;
+    double units = 1;          // work per iteration of each, for per-unit ratios
+    double baselineUnits = 1;
 };
 
 std::vector<Pair>& Pairs() {
@@ -98,6 +100,10 @@ void CompareExternal(const std::string& name, const std::string& externalLabel) 
     Pairs().push_back({name, externalLabel, true});
 }
 
+void ComparePerUnit(const std::string& name, double units, const std::string& baseline, double baselineUnits) {
+    Pairs().push_back({name, baseline, false, units, baselineUnits});
+}
+
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -135,23 +141,30 @@ int main(int argc, char** argv) {
     nlohmann::ordered_json ratios = nlohmann::ordered_json::array();
     bool header = false;
     for (const bench::Pair& pair : bench::Pairs()) {
-        const double t = reporter.Seconds(pair.name);
-        const double b = pair.external ? bench::ExternalSeconds(pair.baseline)
-                                       : reporter.Seconds(pair.baseline);
+        const double t = reporter.Seconds(pair.name) / pair.units;
+        const double b = (pair.external ? bench::ExternalSeconds(pair.baseline)
+                                        : reporter.Seconds(pair.baseline)) / pair.baselineUnits;
         if (t <= 0 || b <= 0) continue;
         if (!header) {
             std::printf("\nratios (operation / baseline, real time per iteration):\n");
             header = true;
         }
+        const bool perUnit = pair.units != 1 || pair.baselineUnits != 1;
+        const std::string name = perUnit ? pair.name + " per unit" : pair.name;
         const std::string against = pair.external ? pair.baseline + " (outside, timed by the script)"
+                                    : perUnit     ? pair.baseline + " per unit"
                                                   : pair.baseline;
-        std::printf("  %-40s vs %-48s %7.3fx\n", pair.name.c_str(), against.c_str(), t / b);
+        std::printf("  %-44s vs %-52s %7.3fx\n", name.c_str(), against.c_str(), t / b);
         nlohmann::ordered_json r;
         r["name"] = pair.name;
         r["baseline"] = pair.baseline;
         r["external"] = pair.external;
-        r["seconds"] = t;
-        r["baseline_seconds"] = b;
+        if (perUnit) {
+            r["units"] = pair.units;
+            r["baseline_units"] = pair.baselineUnits;
+        }
+        r[perUnit ? "seconds_per_unit" : "seconds"] = t;
+        r[perUnit ? "baseline_seconds_per_unit" : "baseline_seconds"] = b;
         r["ratio"] = t / b;
         ratios.push_back(r);
     }

@@ -28,5 +28,6 @@ int RunShares(const Args& args);
 int RunZip(const Args& args);
 int RunUnzip(const Args& args);
 int RunLs(const Args& args);
+int RunHash(const Args& args);
 
 }  // namespace tolvar_cli

@@ -25,6 +25,7 @@ const std::vector<Command>& Commands() {
         {L"zip", "ARCHIVE PATH...: a new zip archive of files and folders", RunZip},
         {L"unzip", "ARCHIVE FOLDER [--password-file FILE]: extract, refusing unsafe entries", RunUnzip},
         {L"ls", "ARCHIVE: the entry names of a zip archive", RunLs},
+        {L"hash", "MD5/SHA-1/SHA-256 of files, printed as sha256sum prints them", RunHash},
     };
     return commands;
 }

@@ -1,0 +1,39 @@
+#include "streams/pure/relative_path.h"
+
+#include <gtest/gtest.h>
+
+namespace VxTolvar {
+namespace portable {
+namespace {
+
+TEST(RelativePath, NamesThatCouldLeaveTheRootAreRefused) {
+    struct Case {
+        std::u16string name;
+        bool stays;
+    };
+    const Case cases[] = {
+        {u"a.txt", true},
+        {u"sub\\dir\\a.txt", true},
+        {u"", true},
+        {u".hidden\\a..b.txt", true},
+        {u".\\a", true},
+        {u"..\\secret", false},
+        {u"sub\\..\\..\\x", false},
+        {u"sub/../x", false},
+        {u"sub\\...\\x", false},
+        {u"sub\\.. \\x", false},
+        {u"sub\\. .", false},
+        {u"C:\\Windows\\win.ini", false},
+        {u"file.txt:stream", false},
+        {std::u16string(u"a.txt\0..\\x", 10), false},
+        {u"..", false},
+        {u"sub\\..", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StaysBelowRoot(c.name), c.stays) << std::string(c.name.begin(), c.name.end());
+    }
+}
+
+}  // namespace
+}  // namespace portable
+}  // namespace VxTolvar
