@@ -302,16 +302,13 @@ std::vector<Variant> Variants(const Layout& at) {
                                 "%TEMP%\\..\\Unsigned.dll", "sub/../Unsigned.dll", "sub\\\\deep\\\\Evil.dll",
                                 "First.dll\\", ".", "", "sub", "sub/deep/Deep.dll", "&lt;Unsigned.dll&gt;",
                                 "&amp;Unsigned.dll"}));
-        for (const Product& p : v.products) v.mustRefuse.insert(p.sdkname);
-        v.mustRefuse.erase("sub/deep/Deep.dll");
-        v.mustRefuse.erase("&quot;Unsigned.dll&quot;");
-        v.mustRefuse.erase("&lt;Unsigned.dll&gt;");
-        v.mustRefuse.erase("&amp;Unsigned.dll");
-        v.mustRefuse.insert("\"Unsigned.dll\"");
-        v.mustRefuse.insert("<Unsigned.dll>");
-        v.mustRefuse.insert("&Unsigned.dll");
-        v.mustRefuse.erase("Unsigned.dll&#13;&#10;");
-        v.mustRefuse.insert("Unsigned.dll\r\n");
+        for (const Product& p : v.products) {
+            if (p.sdkname.find('&') == std::string::npos && p.sdkname != "sub/deep/Deep.dll") {
+                v.mustRefuse.insert(p.sdkname);
+            }
+        }
+        // The escaped ones, as read.
+        v.mustRefuse.insert({"\"Unsigned.dll\"", "Unsigned.dll\r\n", "<Unsigned.dll>", "&Unsigned.dll"});
     }
     {
         Variant& v = add("a duplicate name keeps its first record",
