@@ -8,6 +8,7 @@
 #include "tolvar/core/safe_string.h"
 #include "tolvar/core/string_util.h"
 #include "tolvar/core/text_utils.h"
+#include "tolvar/core/time_utils.h"
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
