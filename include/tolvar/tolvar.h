@@ -5,6 +5,7 @@
 #include "vxlogger/vxlogger.h"
 
 #include "tolvar/core/dependency_check.h"
+#include "tolvar/core/locks.h"
 #include "tolvar/core/safe_string.h"
 #include "tolvar/core/string_util.h"
 #include "tolvar/core/text_utils.h"
