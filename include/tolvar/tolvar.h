@@ -17,3 +17,4 @@
 #include "tolvar/sysinfo/os_version.h"
 #include "tolvar/printer_vendor/printer_host.h"
 #include "tolvar/printer_vendor/vendor_dll_mgr.h"
+#include "tolvar/queue/operation_queue.h"
