@@ -11,6 +11,7 @@
 #include "tolvar/core/text_utils.h"
 #include "tolvar/core/time_utils.h"
 #include "tolvar/documents/xml_document.h"
+#include "tolvar/endpoints/local_environment.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
 #include "tolvar/sysinfo/module_ver.h"
