@@ -12,6 +12,7 @@
 #include "tolvar/core/time_utils.h"
 #include "tolvar/documents/xml_document.h"
 #include "tolvar/endpoints/local_environment.h"
+#include "tolvar/endpoints/urls_manager.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
 #include "tolvar/sysinfo/module_ver.h"
