@@ -20,5 +20,7 @@ const std::vector<Command>& Commands();
 int RunSelfTest(const Args& args);
 int RunVendors(const Args& args);
 int RunHost(const Args& args);
+int RunUrls(const Args& args);
+int RunOpen(const Args& args);
 
 }  // namespace tolvar_cli

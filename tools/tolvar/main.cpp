@@ -17,6 +17,8 @@ const std::vector<Command>& Commands() {
         {L"self-test", "check that the libraries inside Tolvar.dll work", RunSelfTest},
         {L"vendors", "configured printer vendors; --load NAME verifies and loads one", RunVendors},
         {L"host", "what the printer application learns about this machine; --json for JSON", RunHost},
+        {L"urls", "the installation's service URLs (local_environment.xml)", RunUrls},
+        {L"open", "open URL: an http or https address in the browser; anything else refused", RunOpen},
     };
     return commands;
 }
