@@ -1,38 +1,45 @@
-// A tiny timing harness: runs a body repeatedly for about a quarter second and prints the rate.
+// The benchmark harness: Google Benchmark, with every measured operation registered beside its
+// baseline (the raw Windows call, the standard tool, the std:: container a caller would
+// otherwise use), run in the same process on the same data. After the runs the program prints
+// one ratio per pair (operation time / baseline time, real time per iteration), and, when run
+// with --benchmark_out=FILE --benchmark_out_format=json, adds them to FILE as "ratios".
+//
+// A benchmark program defines the usual benchmark functions and registers its pairs from
+// RegisterBenchmarks(), which the shared main calls before running.
 #pragma once
 
-#include <windows.h>
+#include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace bench {
 
-inline double Seconds() {
-    LARGE_INTEGER frequency, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using Body = std::function<void(benchmark::State&)>;
+using Benchmark = benchmark::internal::Benchmark;
+using Setup = std::function<void(Benchmark*)>;
 
-// Prints "<name>: <ops/s> ops/s[, <MB/s> MB/s]" for `body`, which handles `bytes` per call.
-template <typename Body>
-void Run(const char* name, double bytesPerCall, Body body) {
-    body();  // warm up
-    long long calls = 0;
-    const double start = Seconds();
-    double elapsed = 0;
-    do {
-        for (int i = 0; i < 16; ++i) body();
-        calls += 16;
-        elapsed = Seconds() - start;
-    } while (elapsed < 0.25);
-    const double rate = static_cast<double>(calls) / elapsed;
-    if (bytesPerCall > 0) {
-        std::printf("%-40s %12.0f ops/s %10.1f MB/s\n", name, rate, rate * bytesPerCall / 1e6);
-    } else {
-        std::printf("%-40s %12.0f ops/s\n", name, rate);
-    }
-    std::fflush(stdout);
-}
+// Registers `name` and its baseline `baselineName` as a pair; with `args`, once per argument,
+// each operation run right beside its baseline (so a drifting machine affects both alike).
+// `setup` is applied to every registered benchmark (unit, iterations...). Real time is used.
+void Compare(const std::string& name, Body body, const std::string& baselineName, Body baseline,
+             const Setup& setup = {}, const std::vector<int64_t>& args = {});
+
+// Adds the ratio of `name` (already registered, with the optional argument suffix such as
+// "/16") against an external time in seconds per iteration, measured outside this process
+// and passed in the environment variable TOLVAR_BENCH_EXTERNAL as "label=seconds;...". Nothing
+// is printed for a label the environment does not give.
+void CompareExternal(const std::string& name, const std::string& externalLabel);
+
+// The external time of `label` from TOLVAR_BENCH_EXTERNAL, or a negative value.
+double ExternalSeconds(const std::string& label);
+
+// The value of an environment variable ("" when unset), for inputs the bench script prepares.
+std::string Env(const char* name);
 
 }  // namespace bench
+
+// Defined by each benchmark program.
+void RegisterBenchmarks();
