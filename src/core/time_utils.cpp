@@ -49,11 +49,8 @@ template <typename... Args>
 std::string Printed(size_t capacity, const char* format, Args... args) {
     char buffer[kFormatBuffer] = {};
     if (capacity > sizeof buffer) capacity = sizeof buffer;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
+    // `format` has passed IsSafeTimeFormat (or is one of ours): only int fields are read.
     int length = std::snprintf(buffer, capacity, format, args...);
-#pragma GCC diagnostic pop
     if (length < 0 || static_cast<size_t>(length) >= capacity) return std::string();
     return std::string(buffer, static_cast<size_t>(length));
 }
