@@ -225,7 +225,9 @@ TEST(TimeUtilsZones, UtcAroundTheLimits) {
 }
 
 // Central European time with summer time: a summer and a winter date, read and printed. With
-// the daylight flag forced to 0 the summer results would be one hour off.
+// the daylight flag forced to 0 the summer results would be one hour off. (The C run-time
+// takes the zone's offset and names from TZ but applies the US change dates whatever the text
+// says, so these dates lie far from any change.)
 TEST(TimeUtilsZones, SummerAndWinterInAZoneWithDaylightSaving) {
     const std::vector<nlohmann::json> r = RunProbe(
         L"CET-1CEST,M3.5.0,M10.5.0/3",
@@ -248,6 +250,25 @@ TEST(TimeUtilsZones, SummerAndWinterInAZoneWithDaylightSaving) {
     EXPECT_EQ(r[8], -1);  // 1969-12-31 23:00 UTC
     EXPECT_EQ(r[9], 0);
     EXPECT_EQ(r[10], "2038-01-19 04:14:08");
+}
+
+// US Eastern time, where the run-time's change dates are the zone's own: the spring change
+// from 01:59:59 EST to 03:00:00 EDT is one second, in both directions of the conversion.
+TEST(TimeUtilsZones, AcrossTheSpringChange) {
+    const std::vector<nlohmann::json> r = RunProbe(
+        L"EST5EDT,M3.2.0,M11.1.0",
+        L"gettime 2022 3 13 1 59 59 gettime 2022 3 13 3 0 0 gettm 1647154799 gettm 1647154800 "
+        L"getunix \"2022-03-13 03:00:00\" \"%d-%d-%d %d:%d:%d\" gettime 2022 11 5 12 0 0 gettime 2022 11 6 3 0 0 "
+        L"unix2str 1647154800 \"%04d-%02d-%02d %02d:%02d:%02d\"");
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_EQ(r[0], Utc(2022, 3, 13, 6, 59, 59));
+    EXPECT_EQ(r[1], Utc(2022, 3, 13, 7, 0, 0));
+    EXPECT_EQ(r[2], nlohmann::json({2022, 3, 13, 1, 59, 59, 0}));
+    EXPECT_EQ(r[3], nlohmann::json({2022, 3, 13, 3, 0, 0, 1}));
+    EXPECT_EQ(r[4], Utc(2022, 3, 13, 7, 0, 0));
+    EXPECT_EQ(r[5], Utc(2022, 11, 5, 16, 0, 0));  // EDT
+    EXPECT_EQ(r[6], Utc(2022, 11, 6, 8, 0, 0));   // EST again
+    EXPECT_EQ(r[7], "2022-03-13 03:00:00");
 }
 
 // ---- GUIDs ------------------------------------------------------------------------------------
