@@ -29,5 +29,7 @@ int RunZip(const Args& args);
 int RunUnzip(const Args& args);
 int RunLs(const Args& args);
 int RunHash(const Args& args);
+int RunUrls(const Args& args);
+int RunOpen(const Args& args);
 
 }  // namespace tolvar_cli

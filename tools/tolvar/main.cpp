@@ -26,6 +26,8 @@ const std::vector<Command>& Commands() {
         {L"unzip", "ARCHIVE FOLDER [--password-file FILE]: extract, refusing unsafe entries", RunUnzip},
         {L"ls", "ARCHIVE: the entry names of a zip archive", RunLs},
         {L"hash", "MD5/SHA-1/SHA-256 of files, printed as sha256sum prints them", RunHash},
+        {L"urls", "the installation's service URLs (local_environment.xml)", RunUrls},
+        {L"open", "open URL: an http or https address in the browser; anything else refused", RunOpen},
     };
     return commands;
 }

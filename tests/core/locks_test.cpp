@@ -1,0 +1,343 @@
+// Locks: the critical section and its scope guard in one process; the named mutex between this
+// process and lock_helper (exclusion, an abandoned holder, the holds an object releases), its
+// security descriptor read back from the system, and names the system refuses.
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "core/win_handles.h"
+#include "support/child_process.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "tolvar/core/locks.h"
+
+using VxTolvar::AutoLock;
+using VxTolvar::BaseLock;
+using VxTolvar::CommonLock;
+using VxTolvar::NamedMutexLock;
+
+namespace {
+
+const wchar_t kSddl[] = L"D:(D;OICI;GA;;;BG)(D;OICI;GA;;;AN)(A;OICI;GA;;;AU)(A;OICI;GA;;;BA)";
+const wchar_t kInitFailed[] = L"NamedMutexLock Init Failed!(VxTolvar::NamedMutexLock::NamedMutexLock)";
+const wchar_t kLockFailed[] = L"NamedMutexLock Lock Failed!(VxTolvar::NamedMutexLock::Lock)";
+
+std::wstring UniqueName(const wchar_t* what) {
+    static std::atomic<unsigned> counter{0};
+    return std::wstring(L"tolvar-test-") + what + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(counter++);
+}
+
+std::wstring Helper() { return tolvar_test::ExeDir() + L"\\lock_helper.exe"; }
+
+// TryLock() of the mutex `name` in another process: 1 taken, 0 held elsewhere, -1 no answer.
+int TryInOtherProcess(const std::wstring& name) {
+    tolvar_test::ChildResult r = tolvar_test::RunChild(Helper(), L"try \"" + name + L"\"");
+    if (!r.started || r.timedOut || (r.exitCode != 10 && r.exitCode != 11)) return -1;
+    return static_cast<int>(r.exitCode) - 10;
+}
+
+// The helper holding the mutex in its own process until Release().
+class OtherHolder {
+public:
+    explicit OtherHolder(const std::wstring& name)
+        : ready_(CreateEventW(nullptr, TRUE, FALSE, (name + L"-ready").c_str())),
+          release_(CreateEventW(nullptr, TRUE, FALSE, (name + L"-release").c_str())) {
+        thread_ = std::thread([this, name] {
+            result_ = tolvar_test::RunChild(Helper(), L"hold \"" + name + L"\" \"" + name + L"-ready\" \"" + name +
+                                                          L"-release\"");
+        });
+    }
+    ~OtherHolder() { Release(); }
+    // True once the helper holds the mutex (up to a minute).
+    bool WaitHeld() { return WaitForSingleObject(ready_.get(), 60000) == WAIT_OBJECT_0; }
+    // Lets the helper unlock and waits for it to end; its exit code (0 when it went as planned).
+    unsigned long Release() {
+        if (thread_.joinable()) {
+            SetEvent(release_.get());
+            thread_.join();
+        }
+        return result_.started && !result_.timedOut ? result_.exitCode : 99;
+    }
+
+private:
+    VxTolvar::win::UniqueHandle ready_;
+    VxTolvar::win::UniqueHandle release_;
+    std::thread thread_;
+    tolvar_test::ChildResult result_;
+};
+
+TEST(BaseLockAndAutoLock, NullLocksAndTheBaseDoNothing) {
+    { AutoLock a(nullptr); }
+    { AutoLock b(nullptr, false); }
+    { AutoLock c(nullptr, true); }
+    BaseLock base;
+    base.Lock();
+    base.UnLock();
+    EXPECT_EQ(base.TryLock(), 0);
+}
+
+// Whether another thread can take the critical section at this moment.
+bool OtherThreadCanTake(CommonLock& lock) {
+    int taken = 0;
+    std::thread other([&] {
+        taken = lock.TryLock();
+        if (taken) lock.UnLock();
+    });
+    other.join();
+    return taken != 0;
+}
+
+TEST(CommonLockTest, RecursiveForItsOwnerAndExclusiveForOthers) {
+    CommonLock lock;
+    EXPECT_TRUE(OtherThreadCanTake(lock));
+    lock.Lock();
+    EXPECT_NE(lock.TryLock(), 0);  // recursive
+    EXPECT_FALSE(OtherThreadCanTake(lock));
+    lock.UnLock();
+    EXPECT_FALSE(OtherThreadCanTake(lock));  // one of two holds left
+    lock.UnLock();
+    EXPECT_TRUE(OtherThreadCanTake(lock));
+}
+
+TEST(CommonLockTest, AutoLockHoldsForItsScope) {
+    CommonLock lock;
+    {
+        AutoLock guard(&lock);
+        EXPECT_FALSE(OtherThreadCanTake(lock));
+    }
+    EXPECT_TRUE(OtherThreadCanTake(lock));
+    // Already locked: the guard only releases, once, at the end.
+    lock.Lock();
+    lock.Lock();
+    {
+        AutoLock guard(&lock, true);
+    }
+    EXPECT_FALSE(OtherThreadCanTake(lock));
+    {
+        AutoLock guard(&lock, true);
+    }
+    EXPECT_TRUE(OtherThreadCanTake(lock));
+    {
+        AutoLock guard(&lock, false);
+        EXPECT_FALSE(OtherThreadCanTake(lock));
+    }
+    EXPECT_TRUE(OtherThreadCanTake(lock));
+}
+
+// ---- named mutex between two processes --------------------------------------------------------
+
+TEST(NamedMutexCrossProcess, TryLockIsZeroWhileTheOtherHoldsItAndOneAfter) {
+    const std::wstring name = UniqueName(L"try");
+    {
+        // This process holds it; the helper tries.
+        NamedMutexLock lock(name.c_str());
+        lock.Lock();
+        EXPECT_EQ(TryInOtherProcess(name), 0);
+        lock.UnLock();
+        EXPECT_EQ(TryInOtherProcess(name), 1);
+    }
+    {
+        // The helper holds it; this process tries.
+        NamedMutexLock lock(name.c_str());
+        OtherHolder other(name);
+        ASSERT_TRUE(other.WaitHeld());
+        EXPECT_EQ(lock.TryLock(), 0);
+        EXPECT_EQ(lock.TryLock(50), 0);
+        EXPECT_EQ(other.Release(), 0u);
+        EXPECT_EQ(lock.TryLock(), 1);
+        lock.UnLock();
+        // TryLock(0) on a free mutex takes it.
+        EXPECT_EQ(lock.TryLock(0), 1);
+        EXPECT_EQ(TryInOtherProcess(name), 0);
+        lock.UnLock();
+    }
+}
+
+// Both processes add to one counter file under the lock: no increment is lost.
+TEST(NamedMutexCrossProcess, TwoProcessesExcludeEachOther) {
+    const std::wstring name = UniqueName(L"count");
+    tolvar_test::TempDir dir;
+    const std::wstring counter = dir.File(L"counter.txt");
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(counter, "0"));
+    constexpr int kRounds = 100;
+
+    tolvar_test::ChildResult child;
+    std::thread other([&] {
+        child = tolvar_test::RunChild(Helper(), L"count \"" + name + L"\" \"" + counter + L"\" " +
+                                                    std::to_wstring(kRounds));
+    });
+    NamedMutexLock lock(name.c_str());
+    for (int i = 0; i < kRounds; ++i) {
+        AutoLock guard(&lock);
+        const std::string text = tolvar_test::ReadFileBytes(counter);
+        const long value = text.empty() ? 0 : std::stol(text);
+        ASSERT_TRUE(tolvar_test::WriteFileBytes(counter, std::to_string(value + 1)));
+    }
+    other.join();
+    ASSERT_TRUE(child.started && !child.timedOut) << child.output;
+    EXPECT_EQ(child.exitCode, 0u) << child.output;
+    EXPECT_EQ(tolvar_test::ReadFileBytes(counter), std::to_string(2 * kRounds));
+}
+
+// The holder ends without releasing: Lock() logs the failure and owns the mutex all the same;
+// TryLock() gives 0 and leaves it free.
+TEST(NamedMutexCrossProcess, AbandonedMutex) {
+    const std::wstring name = UniqueName(L"abandon");
+    {
+        NamedMutexLock lock(name.c_str());  // keeps the mutex alive after the helper ends
+        tolvar_test::ChildResult r = tolvar_test::RunChild(Helper(), L"abandon \"" + name + L"\"");
+        ASSERT_TRUE(r.started && !r.timedOut);
+        tolvar_test::LogCapture log;
+        lock.Lock();
+        EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, kLockFailed));
+        EXPECT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(TryInOtherProcess(name), 0);  // owned here
+        lock.UnLock();
+        EXPECT_EQ(TryInOtherProcess(name), 1);
+    }
+    {
+        NamedMutexLock lock(name.c_str());
+        tolvar_test::ChildResult r = tolvar_test::RunChild(Helper(), L"abandon \"" + name + L"\"");
+        ASSERT_TRUE(r.started && !r.timedOut);
+        tolvar_test::LogCapture log;
+        EXPECT_EQ(lock.TryLock(), 0);
+        EXPECT_TRUE(log.Lines().empty());
+        EXPECT_EQ(TryInOtherProcess(name), 1);  // not left held by the 0
+        EXPECT_EQ(lock.TryLock(), 1);
+        lock.UnLock();
+    }
+}
+
+// The destructor gives back what its own object took, and nothing more.
+TEST(NamedMutexHolds, DestructorReleasesOnlyTheHoldsItsObjectTook) {
+    const std::wstring name = UniqueName(L"holds");
+    NamedMutexLock keeper(name.c_str());  // keeps the mutex alive, holds nothing
+
+    // A second object of the same name that never locked: its end leaves the first one's hold.
+    NamedMutexLock first(name.c_str());
+    first.Lock();
+    { NamedMutexLock idle(name.c_str()); }
+    EXPECT_EQ(TryInOtherProcess(name), 0);
+    // Locked and unlocked again: nothing of its own left to release.
+    {
+        NamedMutexLock balanced(name.c_str());
+        balanced.Lock();
+        balanced.UnLock();
+    }
+    EXPECT_EQ(TryInOtherProcess(name), 0);
+    first.UnLock();
+    EXPECT_EQ(TryInOtherProcess(name), 1);
+
+    // Locked twice (once by TryLock) and never unlocked: both holds go with the object.
+    {
+        NamedMutexLock twice(name.c_str());
+        twice.Lock();
+        EXPECT_EQ(twice.TryLock(), 1);
+        EXPECT_EQ(TryInOtherProcess(name), 0);
+    }
+    EXPECT_EQ(TryInOtherProcess(name), 1);
+}
+
+// The DACL the system keeps for the created mutex is the one of the descriptor text.
+struct AceView {
+    BYTE type;
+    BYTE flags;
+    ACCESS_MASK mask;
+    PSID sid;
+};
+
+bool ReadAce(PACL acl, DWORD index, AceView& out) {
+    void* raw = nullptr;
+    if (!GetAce(acl, index, &raw)) return false;
+    auto* header = static_cast<ACE_HEADER*>(raw);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE) return false;
+    auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(raw);  // same layout for the denied type
+    GENERIC_MAPPING mutexMapping = {STANDARD_RIGHTS_READ | MUTANT_QUERY_STATE, STANDARD_RIGHTS_WRITE,
+                                    STANDARD_RIGHTS_EXECUTE | SYNCHRONIZE, MUTEX_ALL_ACCESS};
+    out.type = header->AceType;
+    out.flags = header->AceFlags & static_cast<BYTE>(~INHERITED_ACE);
+    out.mask = ace->Mask;
+    MapGenericMask(&out.mask, &mutexMapping);  // the system may keep GA or what it stands for
+    out.sid = &ace->SidStart;
+    return true;
+}
+
+TEST(NamedMutexSecurity, CreatedWithTheDescriptorText) {
+    EXPECT_FALSE(VxTolvar::CreateDACL(nullptr));
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
+    ASSERT_TRUE(VxTolvar::CreateDACL(&attributes));
+    ASSERT_NE(attributes.lpSecurityDescriptor, nullptr);
+    VxTolvar::win::UniqueLocal expectedOwner(attributes.lpSecurityDescriptor);
+    PSECURITY_DESCRIPTOR expected = attributes.lpSecurityDescriptor;
+
+    const std::wstring name = UniqueName(L"dacl");
+    NamedMutexLock lock(name.c_str());
+    VxTolvar::win::UniqueHandle opened(OpenMutexW(READ_CONTROL, FALSE, name.c_str()));
+    ASSERT_TRUE(opened);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR actual = nullptr;
+    ASSERT_EQ(GetSecurityInfo(opened.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &actual),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    VxTolvar::win::UniqueLocal actualOwner(actual);
+    ASSERT_NE(dacl, nullptr);
+
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL expectedDacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(expected, &present, &expectedDacl, &defaulted));
+    ASSERT_TRUE(present && expectedDacl);
+    ASSERT_EQ(dacl->AceCount, expectedDacl->AceCount);
+    ASSERT_EQ(dacl->AceCount, 4);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        SCOPED_TRACE(i);
+        AceView want, got;
+        ASSERT_TRUE(ReadAce(expectedDacl, i, want));
+        ASSERT_TRUE(ReadAce(dacl, i, got));
+        EXPECT_EQ(got.type, want.type);
+        EXPECT_EQ(got.flags, want.flags);
+        EXPECT_EQ(got.mask, want.mask);
+        EXPECT_TRUE(EqualSid(got.sid, want.sid));
+    }
+    // And the text itself, where the system keeps the generic right as it was given.
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(actual, SDDL_REVISION_1,
+                                                                     DACL_SECURITY_INFORMATION, &text, nullptr));
+    VxTolvar::win::UniqueLocal textOwner(text);
+    if (std::wstring(text).find(L"GA") != std::wstring::npos) {
+        EXPECT_STREQ(text, kSddl);
+    }
+}
+
+// Names the system refuses for every caller: the failure is logged and the object stays usable.
+TEST(NamedMutexSecurity, NamesTheSystemRefuses) {
+    const std::wstring eventName = UniqueName(L"event");
+    VxTolvar::win::UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));  // taken by an event
+    ASSERT_TRUE(event);
+    const std::wstring names[] = {
+        L"Global\\a\\b",         // a path below the global namespace that does not exist
+        L"NoSuchNamespace\\x",   // a namespace that does not exist
+        L"Global\\",             // an empty name in the global namespace
+        eventName,               // another kind of object
+    };
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(tolvar_test::Narrow(name));
+        tolvar_test::LogCapture log;
+        NamedMutexLock lock(name.c_str());
+        EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, kInitFailed));
+        EXPECT_EQ(lock.TryLock(), 0);
+        EXPECT_EQ(lock.TryLock(0), 0);
+        lock.UnLock();
+        log.Clear();
+        lock.Lock();
+        EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, kLockFailed));
+    }
+}
+
+}  // namespace
