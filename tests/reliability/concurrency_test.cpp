@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -71,8 +72,41 @@ TEST(Concurrency, LoggerSingletonsAndEnumerationTogether) {
                 registry.OpenKeyReadOnly(L"Software\\TolvarTest\\no-such-key-for-concurrency");
             }
         });
+        // The operation queue: two threads adding while a third starts and stops it; its
+        // operations log too. None may run at the same time as another.
+        std::unique_ptr<VxTolvar::IOperationQueue> queue(VxTolvar::OperationQueueFactory::Create());
+        ASSERT_TRUE(queue);
+        queue->SetMaxQueueSize(8);
+        std::atomic<int> inFlight{0};
+        std::atomic<int> overlaps{0};
+        std::atomic<int> ran{0};
+        for (int t = 0; t < 2; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go) std::this_thread::yield();
+                for (int n = 0; n < 300; ++n) {
+                    queue->AddOperation([&, t, n] {
+                        if (inFlight.fetch_add(1) != 0) ++overlaps;
+                        LogLine(100 + t, n);
+                        ++ran;
+                        inFlight.fetch_sub(1);
+                    });
+                }
+            });
+        }
+        threads.emplace_back([&] {
+            while (!go) std::this_thread::yield();
+            for (int round = 0; round < 50; ++round) {
+                queue->Start();
+                std::this_thread::yield();
+                queue->Stop();
+            }
+            queue->Start();
+        });
         go = true;
         for (std::thread& thread : threads) thread.join();
+        queue->Stop();
+        EXPECT_EQ(overlaps.load(), 0);
+        std::printf("queue: %d operations ran across 50 start/stop rounds, none at once\n", ran.load());
     }
 
     const std::string text = tolvar_test::ReadFileBytes(logPath);
@@ -92,6 +126,7 @@ TEST(Concurrency, LoggerSingletonsAndEnumerationTogether) {
         std::smatch m;
         if (std::regex_search(line, m, ours)) {
             int t = std::stoi(m[1]);
+            if (t >= 100) continue;  // the queue's operations: whole lines are all that is asked
             int n = std::stoi(m[2]);
             ASSERT_LT(t, kLoggingThreads);
             EXPECT_EQ(n, next[t]) << "out of order or lost in thread " << t;
