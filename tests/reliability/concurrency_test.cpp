@@ -80,10 +80,13 @@ TEST(Concurrency, LoggerSingletonsAndEnumerationTogether) {
         std::atomic<int> inFlight{0};
         std::atomic<int> overlaps{0};
         std::atomic<int> ran{0};
+        std::atomic<bool> stopped{false};
         for (int t = 0; t < 2; ++t) {
             threads.emplace_back([&, t] {
                 while (!go) std::this_thread::yield();
-                for (int n = 0; n < 300; ++n) {
+                // Until the start/stop thread is done (bounded by its 50 rounds).
+                for (int n = 0; !stopped; ++n) {
+                    std::this_thread::yield();
                     queue->AddOperation([&, t, n] {
                         if (inFlight.fetch_add(1) != 0) ++overlaps;
                         LogLine(100 + t, n);
@@ -97,15 +100,19 @@ TEST(Concurrency, LoggerSingletonsAndEnumerationTogether) {
             while (!go) std::this_thread::yield();
             for (int round = 0; round < 50; ++round) {
                 queue->Start();
-                std::this_thread::yield();
+                // Let an operation or two in (bounded: a slow machine just runs fewer).
+                const int before = ran.load();
+                const ULONGLONG deadline = GetTickCount64() + 200;
+                while (ran.load() == before && GetTickCount64() < deadline) std::this_thread::yield();
                 queue->Stop();
             }
-            queue->Start();
+            stopped = true;
         });
         go = true;
         for (std::thread& thread : threads) thread.join();
         queue->Stop();
         EXPECT_EQ(overlaps.load(), 0);
+        EXPECT_GT(ran.load(), 0);
         std::printf("queue: %d operations ran across 50 start/stop rounds, none at once\n", ran.load());
     }
 
