@@ -97,4 +97,18 @@ TEST(TolvarProgram, UnknownCommandIsAUsageError) {
     EXPECT_NE(s.err.find("unknown command"), std::string::npos);
 }
 
+// Arguments come from the wide command line: a path no ANSI code page can write reaches the
+// command whole.
+TEST(TolvarProgram, TakesPathsOutsideTheAnsiCodePage) {
+    tolvar_test::TempDir dir;
+    const std::wstring name = L"\u03a9\u03bc\u03ad\u03b3\u03b1-\u65e5\u672c-\u0416";
+    const std::wstring folder = dir.File(name);
+    ASSERT_TRUE(tolvar_test::MakeDirs(folder));
+    const std::wstring file = folder + L"\\Tolvar.dll";
+    ASSERT_TRUE(CopyFileW((ExeDir() + L"\\Tolvar.dll").c_str(), file.c_str(), FALSE));
+    ChildResult r = RunChild(Tolvar(), L"version --json \"" + file + L"\"");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_NE(r.output.find(tolvar_test::Narrow(name) + "\\\\Tolvar.dll\""), std::string::npos) << r.output;
+}
+
 }  // namespace
