@@ -167,7 +167,10 @@ TEST(StartProcessWithWaitFinishTest, UnquotedPathWithSpacesRunsOnlyWhenUnambiguo
         EXPECT_FALSE(tolvar_test::PathExists(marker));
     }
     // Quoted, the program is exact and the planted one does not matter.
-    ASSERT_TRUE(ProcessUtils::StartProcessWithWaitFinish(Quoted(program) + L" " + marker));
+    LogCapture quotedLog;
+    const bool quotedRan = ProcessUtils::StartProcessWithWaitFinish(Quoted(program) + L" " + marker);
+    for (const std::wstring& line : quotedLog.Lines()) ADD_FAILURE() << tolvar_test::Narrow(line);
+    ASSERT_TRUE(quotedRan);
     EXPECT_EQ(ReadMarker(marker)[L"image"], program);
 }
 
