@@ -5,7 +5,8 @@
 // - no word of a split holds a NUL, and nothing after the first NUL changes the split;
 // - the words of any split, quoted again the way the run-time reads them, split back into the
 //   same words (argument rules and program-name rules alike), and so does any list of words;
-// - the program candidates are the prefixes of the line cut before each space or tab.
+// - the program candidates are the prefixes of the line cut before each space or tab, never
+//   more nor longer than the longest program path.
 #include <string>
 #include <vector>
 
@@ -89,18 +90,24 @@ void CheckSplit(const std::wstring& line, FirstWord first) {
     }
 }
 
+// The runs up to `longest` characters, written plainly.
+std::vector<std::wstring> ReferenceRuns(const std::wstring& line, size_t longest) {
+    std::vector<std::wstring> runs;
+    if (line.empty() || line[0] == L'"') return runs;
+    for (size_t end = 1; end < line.size() && end <= longest; ++end) {
+        if (line[end] == L' ' || line[end] == L'\t') runs.push_back(line.substr(0, end));
+    }
+    if (line.size() <= longest) runs.push_back(line);
+    return runs;
+}
+
 void CheckLeadingRuns(const std::wstring& line) {
     const std::vector<std::wstring> runs = LeadingWordRuns(line);
-    if (line.empty() || line[0] == L'"') {
-        FUZZ_CHECK(runs.empty());
-        return;
-    }
-    std::vector<std::wstring> expected;
-    for (size_t end = 1; end < line.size(); ++end) {
-        if (line[end] == L' ' || line[end] == L'\t') expected.push_back(line.substr(0, end));
-    }
-    expected.push_back(line);
-    FUZZ_CHECK(runs == expected);
+    FUZZ_CHECK(runs == ReferenceRuns(line, kLongestProgramRun));
+    // Bounded whatever the line: never more runs, nor longer ones, than the longest path.
+    FUZZ_CHECK(runs.size() <= kLongestProgramRun);
+    for (const std::wstring& run : runs) FUZZ_CHECK(run.size() <= kLongestProgramRun);
+    if (line.size() <= 1024) FUZZ_CHECK(LeadingWordRuns(line, line.size()) == ReferenceRuns(line, line.size()));
 }
 
 }  // namespace
@@ -122,7 +129,6 @@ void WriteSeeds(tolvar_fuzz::Seeds& seeds) {
 }
 
 void FuzzOne(const uint8_t* data, size_t size) {
-    if (size > 16384) return;  // longer texts say nothing new and slow the quadratic checks
     const std::string narrow(reinterpret_cast<const char*>(data), size);
     CheckRefusedRule(narrow);
 
