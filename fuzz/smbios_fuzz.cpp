@@ -5,7 +5,8 @@
 //   starting where the previous one ended, so it always advances and ends;
 // - a looked-up string is one of the strings of that structure's own set, read in place;
 // - every text the decoder hands on is "" or a string of a structure of the field's type inside
-//   the header's table length, and bytes past that length change nothing;
+//   the header's table length, and bytes past that length change nothing; the fields end as
+//   the reader's offset table gives them, the last structure of a type winning;
 // - a dump the reader accepts gives a raw table whose bytes are the file's, at the address its
 //   entry point names.
 #include <algorithm>
@@ -281,6 +282,83 @@ std::string Pair(const char* format, uint8_t a, uint8_t b) {
     return buffer;
 }
 
+// The reader's fields written from its table of offsets, over the reference walk: what the
+// decoder must end with. A byte past a structure's formatted area sets nothing.
+struct ReferenceFields {
+    std::string text[kSmbiosTextFieldCount];
+    uint8_t uuid[16] = {};
+    uint8_t enclosureType = 0;
+    std::vector<unsigned> oemCounts;
+};
+
+ReferenceFields ReferenceDecode(const uint8_t* table, const std::vector<RefStructure>& structures) {
+    ReferenceFields out;
+    for (const RefStructure& r : structures) {
+        const uint8_t* f = table + r.pos;
+        const std::vector<std::string> strings = ReferenceStrings(table, r);
+        auto str = [&](unsigned n) { return n >= 1 && n <= strings.size() ? strings[n - 1] : std::string(); };
+        auto in = [&](size_t offset) { return offset < r.length; };
+        auto set = [&](size_t offset, SmbiosField field) {
+            if (in(offset)) out.text[static_cast<int>(field)] = str(f[offset]);
+        };
+        using F = SmbiosField;
+        switch (f[0]) {
+            case 0:
+                set(0x04, F::BiosVendor);
+                set(0x05, F::BiosVersion);
+                set(0x08, F::BiosReleaseDate);
+                if (r.length > 20 && in(0x15))
+                    out.text[static_cast<int>(F::BiosSysVersion)] = Pair("%d.%02d", f[0x14], f[0x15]);
+                if (r.length > 20 && in(0x17))
+                    out.text[static_cast<int>(F::BiosEcVersion)] = Pair("%d.%d", f[0x16], f[0x17]);
+                break;
+            case 1:
+                set(0x04, F::SysManufacturer);
+                set(0x05, F::SysProductName);
+                set(0x06, F::SysVersion);
+                set(0x07, F::SysSerialNumber);
+                if (in(0x17)) std::memcpy(out.uuid, f + 0x08, 16);
+                if (r.length > 25) {
+                    set(0x19, F::SysSku);
+                    set(0x1A, F::SysFamily);
+                }
+                break;
+            case 2:
+                set(0x04, F::BoardManufacturer);
+                set(0x05, F::BoardProduct);
+                set(0x06, F::BoardVersion);
+                set(0x07, F::BoardSerialNumber);
+                set(0x08, F::BoardAssetTag);
+                if (r.length > 8) set(0x0A, F::BoardLocation);
+                break;
+            case 3: {
+                set(0x04, F::SecManufacturer);
+                if (in(0x05)) out.enclosureType = f[0x05];
+                set(0x06, F::SecVersion);
+                set(0x07, F::SecSerialNumber);
+                set(0x08, F::SecAssetTagNumber);
+                const size_t sku = in(0x14) ? 0x15 + static_cast<size_t>(f[0x13]) * f[0x14] : 0;
+                out.text[static_cast<int>(F::SecSku)] = sku && in(sku) ? str(f[sku]) : std::string();
+                break;
+            }
+            case 11: {
+                if (!in(0x04)) break;
+                const unsigned count = f[0x04];
+                out.oemCounts.push_back(count);
+                const unsigned k = std::min(count, 7u);
+                const F first[4] = {F::OemString1, F::OemString2, F::OemString3, F::OemString4};
+                for (unsigned n = 1; n <= std::min(k, 4u); ++n) out.text[static_cast<int>(first[n - 1])] = str(n);
+                if (k >= 6) out.text[static_cast<int>(F::OemWhitePointInfo)] = str(6);
+                if (k == 7) out.text[static_cast<int>(F::OemProductName)] = str(7);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
 // Decodes `raw` and checks what comes out against the structures inside its table length.
 void CheckDecode(const uint8_t* raw, size_t size) {
     Recorder got;
@@ -330,9 +408,16 @@ void CheckDecode(const uint8_t* raw, size_t size) {
     DecodeRawSmbios(exact.get(), kRawSmbiosHeaderSize + length, again);
     FUZZ_CHECK(again == got);
 
-    // The collected form and the brand rules on what it holds.
+    // The collected form: the fields of the offset table, the last structure winning.
     SmbiosTexts texts;
     DecodeRawSmbios(raw, size, texts);
+    const ReferenceFields want = ReferenceDecode(table, structures);
+    for (int i = 0; i < kSmbiosTextFieldCount; ++i) FUZZ_CHECK(texts.text[i] == want.text[i]);
+    FUZZ_CHECK(std::memcmp(texts.uuid, want.uuid, 16) == 0);
+    FUZZ_CHECK(texts.enclosureType == want.enclosureType);
+    FUZZ_CHECK(texts.oemStringCounts == want.oemCounts);
+
+    // The brand rules on what it holds.
     const std::string& oem1 = texts.Get(SmbiosField::OemString1);
     const uint16_t code = DeviceCodeOf(oem1);
     FUZZ_CHECK(code == (oem1.size() >= 10 ? static_cast<uint16_t>(static_cast<char>(oem1[9])) : 0));
