@@ -12,10 +12,11 @@ bool IsRefusedCommandText(const std::string& command) {
     return command.find_first_of(kRefused, 0, sizeof kRefused) != std::string::npos;
 }
 
-std::vector<std::wstring> LeadingWordRuns(const std::wstring& commandLine) {
+std::vector<std::wstring> LeadingWordRuns(const std::wstring& commandLine, std::size_t longest) {
     std::vector<std::wstring> runs;
     if (commandLine.empty() || commandLine[0] == L'"') return runs;
-    for (std::size_t end = 1; end <= commandLine.size(); ++end) {
+    const std::size_t last = commandLine.size() < longest ? commandLine.size() : longest;
+    for (std::size_t end = 1; end <= last; ++end) {
         if (end == commandLine.size() || commandLine[end] == L' ' || commandLine[end] == L'\t')
             runs.push_back(commandLine.substr(0, end));
     }

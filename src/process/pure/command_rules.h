@@ -17,11 +17,17 @@ bool IsRefusedCommandText(const std::string& command);
 constexpr std::size_t kInterpreterLineLimit = 8191;
 inline bool FitsInterpreterLine(std::size_t length) { return length <= kInterpreterLineLimit; }
 
+// The longest run looked up as a program: the search answers into a MAX_PATH buffer, and the
+// full path of a longer name does not fit it.
+constexpr std::size_t kLongestProgramRun = 259;
+
 // The texts CreateProcess tries, shortest first, as the program of an unquoted command line
 // that names none apart: every leading run of words, cut before each space or tab (and the
-// whole line). Empty for an empty line and for one that starts with a quote, whose program
-// is exact.
-std::vector<std::wstring> LeadingWordRuns(const std::wstring& commandLine);
+// whole line), up to `longest` characters. Empty for an empty line and for one that starts
+// with a quote, whose program is exact. The bound keeps a long line (32767 characters, mostly
+// spaces) from costing a copy of itself per space.
+std::vector<std::wstring> LeadingWordRuns(const std::wstring& commandLine,
+                                          std::size_t longest = kLongestProgramRun);
 
 }  // namespace portable
 }  // namespace VxTolvar

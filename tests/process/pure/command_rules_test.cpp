@@ -44,6 +44,20 @@ TEST(CommandRules, LeadingWordRuns) {
     for (const Case& c : cases) EXPECT_EQ(LeadingWordRuns(c.line), c.runs);
 }
 
+TEST(CommandRules, LeadingWordRunsStopAtTheLongestProgramPath) {
+    // A line as long as CreateProcess takes, all spaces after its first word: one run per
+    // character up to the bound, not a copy of the line per space.
+    const std::wstring line = L"a" + std::wstring(32766, L' ');
+    const auto runs = LeadingWordRuns(line);
+    ASSERT_EQ(runs.size(), kLongestProgramRun);
+    EXPECT_EQ(runs.back(), line.substr(0, kLongestProgramRun));
+    // The whole line is a run while it fits, and only then.
+    const std::wstring fits(kLongestProgramRun, L'x');
+    EXPECT_EQ(LeadingWordRuns(fits), std::vector<std::wstring>{fits});
+    EXPECT_TRUE(LeadingWordRuns(fits + L'x').empty());
+    EXPECT_EQ(LeadingWordRuns(L"a b c", 3), (std::vector<std::wstring>{L"a", L"a b"}));
+}
+
 }  // namespace
 }  // namespace portable
 }  // namespace VxTolvar

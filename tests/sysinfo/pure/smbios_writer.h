@@ -88,6 +88,20 @@ public:
         return file;
     }
 
+    // The same with a legacy "_DMI_" entry point (15 bytes) and the table at offset 16; the
+    // version as one BCD byte.
+    Bytes DumpLegacy(uint8_t major = 2, uint8_t minor = 1) const {
+        Bytes file(16, 0);
+        std::memcpy(file.data(), "_DMI_", 5);
+        file[6] = static_cast<uint8_t>(table_.size());
+        file[7] = static_cast<uint8_t>(table_.size() >> 8);
+        file[8] = 16;
+        file[0x0E] = static_cast<uint8_t>(major << 4 | (minor & 0x0F));
+        file[5] = Checksum(file.data(), 0x0F);
+        file.insert(file.end(), table_.begin(), table_.end());
+        return file;
+    }
+
     // The byte that makes the sum of `length` bytes (counting it as 0) equal 0.
     static uint8_t Checksum(const uint8_t* p, size_t length) {
         uint8_t sum = 0;
