@@ -71,10 +71,19 @@ public:
     // What the stand-in wrote when it was started (waits up to a minute), then forgets it.
     nlohmann::json WaitStarted() const {
         const std::wstring file = dir_.File(L"started.json");
+        // The stand-in writes its report after creating the file: wait until the whole text
+        // is there (it parses), not merely until the file exists.
         const ULONGLONG deadline = GetTickCount64() + 60000;
-        while (!tolvar_test::PathExists(file) && GetTickCount64() < deadline) Sleep(5);
-        nlohmann::json report = nlohmann::json::parse(tolvar_test::ReadFileBytes(file), nullptr, false);
-        DeleteFileW(file.c_str());
+        nlohmann::json report;
+        do {
+            if (tolvar_test::PathExists(file)) {
+                report = nlohmann::json::parse(tolvar_test::ReadFileBytes(file), nullptr, false);
+                if (report.is_object()) break;
+            }
+            Sleep(5);
+        } while (GetTickCount64() < deadline);
+        // Gone before the next start, or that start's wait would read this report again.
+        while (!DeleteFileW(file.c_str()) && tolvar_test::PathExists(file) && GetTickCount64() < deadline) Sleep(5);
         return report;
     }
 
