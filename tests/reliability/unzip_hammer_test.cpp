@@ -188,7 +188,7 @@ std::vector<RawEntry> AroundHostile(const std::string& name, bool utf8) {
     return {Entry("before.txt", "kept"), hostile, Entry("after.txt", "after")};
 }
 
-// Archives made by hand: valid ones, hostile names, folder and file of one name, lies and bombs.
+// Archives made by hand: valid ones, hostile names, folder and file of one name, lies.
 std::vector<std::string> RawArchives(const std::string& targetAnsi, Random& random) {
     std::vector<std::string> out;
     // A valid archive with folders, stored, deflated, encrypted and UTF-8 entries.
@@ -238,30 +238,10 @@ std::vector<std::string> RawArchives(const std::string& targetAnsi, Random& rand
     for (long long count : {0LL, 1LL, 3LL, 0xFFFFLL}) {
         out.push_back(BuildZip({Entry("one.txt"), Entry("two.txt")}, count));
     }
-    // Bombs: deflated data far larger than declared, and entries that share one stretch of data.
-    const std::string zeros(8 << 20, '\0');
-    const std::string deflatedZeros = tolvar_test::Deflate(zeros);
-    RawEntry bomb = Entry("bomb.bin", zeros.substr(0, 1000));
-    bomb.rawDeflated = deflatedZeros;
-    out.push_back(BuildZip({bomb}));
-    RawEntry storedBomb = Entry("stored-bomb.bin", zeros.substr(0, 64 << 10));
-    storedBomb.method = 0;
-    storedBomb.declaredSize = 10;
-    out.push_back(BuildZip({storedBomb}));
-    {
-        std::vector<RawEntry> shared = {Entry("k00.bin", zeros.substr(0, 256 << 10))};
-        for (int i = 1; i < 40; ++i) {
-            RawEntry copy = shared[0];
-            copy.name = "k" + std::to_string(10 + i) + ".bin";
-            copy.sameDataAs = 0;
-            shared.push_back(copy);
-        }
-        out.push_back(BuildZip(shared));
-        // One entry's directory record pointing at another's data under a hostile name.
-        RawEntry hidden = Entry("../" + std::string(kLeaf), "x");
-        hidden.sameDataAs = 0;
-        out.push_back(BuildZip({Entry("plain.txt", "plain"), hidden}));
-    }
+    // One entry's directory record pointing at another's local header, under a hostile name.
+    RawEntry hidden = Entry("../" + std::string(kLeaf), "x");
+    hidden.sameDataAs = 0;
+    out.push_back(BuildZip({Entry("plain.txt", "plain"), hidden}));
     // Offsets that lie: the second entry's local header at the end, past the end, inside the
     // first entry's data, at the directory itself; the directory's own offset and size.
     {
@@ -278,7 +258,7 @@ std::vector<std::string> RawArchives(const std::string& targetAnsi, Random& rand
         out.push_back(Patched(two, 46, 1, 30, 0xFFFF, 2));
         out.push_back(Patched(two, 46, 0, 32, 0x7FFF, 2));
     }
-    // Encrypted with a lying check byte, and an encrypted entry without its header.
+    // Encrypted with a lying check byte, and an encrypted entry of no bytes.
     RawEntry locked = Entry("locked.bin", data);
     locked.password = kPassword;
     locked.declaredCrc = tolvar_test::Crc32(data) ^ 0xFF000000u;
@@ -287,6 +267,40 @@ std::vector<std::string> RawArchives(const std::string& targetAnsi, Random& rand
     empty.password = kPassword;
     empty.method = 0;
     out.push_back(BuildZip({empty}));
+    return out;
+}
+
+// Archives that every way must refuse, leaving nothing in the target: deflated data far
+// larger than declared, entries that share one stretch of data (also with zip64 sizes whose
+// end would wrap around, and with a stored entry after them for minizip to read ahead in), and
+// an entry of a method there is no decoder for.
+std::vector<std::string> Bombs() {
+    std::vector<std::string> out;
+    const std::string zeros(8 << 20, '\0');
+    RawEntry bomb = Entry("bomb.bin", zeros.substr(0, 1000));
+    bomb.rawDeflated = tolvar_test::Deflate(zeros);
+    out.push_back(BuildZip({bomb}));
+    RawEntry storedBomb = Entry("stored-bomb.bin", zeros.substr(0, 64 << 10));
+    storedBomb.method = 0;
+    storedBomb.declaredSize = 10;
+    out.push_back(BuildZip({storedBomb}));
+    for (std::uint64_t claimed : {0ULL, ~0ULL, ~0ULL - 100}) {
+        std::vector<RawEntry> shared = {Entry("k00.bin", zeros.substr(0, 256 << 10))};
+        shared[0].zip64CompressedSize = claimed;
+        for (int i = 1; i < 40; ++i) {
+            RawEntry copy = shared[0];
+            copy.name = "k" + std::to_string(10 + i) + ".bin";
+            copy.sameDataAs = 0;
+            shared.push_back(copy);
+        }
+        RawEntry padding = Entry("padding.bin", std::string(64 << 10, 'p'));
+        padding.method = 0;
+        shared.push_back(padding);
+        out.push_back(BuildZip(shared));
+    }
+    RawEntry bzip2 = Entry("bzip2.bin", "not decoded");
+    bzip2.method = 12;
+    out.push_back(BuildZip({bzip2}));
     return out;
 }
 
@@ -535,6 +549,8 @@ TEST_F(UnzipHammer, HostileArchivesStayInsideTheTarget) {
     std::vector<std::string> archives = LibraryArchives(scratch, targetA + "\\", random);
     const size_t libraryMade = archives.size();
     for (std::string& bytes : RawArchives(targetA + "\\", random)) archives.push_back(std::move(bytes));
+    const size_t bombsFrom = archives.size();
+    for (std::string& bytes : Bombs()) archives.push_back(std::move(bytes));
     const size_t made = archives.size();
 
     // The archives that must extract whole, with what they hold: the harness works.
@@ -582,9 +598,15 @@ TEST_F(UnzipHammer, HostileArchivesStayInsideTheTarget) {
         for (const Way& way : ways) {
             ResetTarget(way.targetPresent);
             ++extractions;
-            if (!ZipCompress::UnCompress(archiveA.c_str(), way.target.c_str(), way.password, way.attributes))
-                ++refused;
-            if (!tolvar_test::ListTree(Target()).empty()) ++wrote;
+            const bool extracted =
+                ZipCompress::UnCompress(archiveA.c_str(), way.target.c_str(), way.password, way.attributes);
+            if (!extracted) ++refused;
+            const bool leftFiles = !tolvar_test::ListTree(Target()).empty();
+            if (leftFiles) ++wrote;
+            if (at >= bombsFrom && at < made) {
+                EXPECT_FALSE(extracted) << "bomb " << at - bombsFrom;
+                EXPECT_FALSE(leftFiles) << "bomb " << at - bombsFrom;
+            }
             const std::vector<std::wstring> found = Outside(baseline);
             outside += static_cast<int>(found.size());
             for (const std::wstring& f : found) ADD_FAILURE() << "archive " << i << ": " << tolvar_test::Narrow(f);
@@ -599,9 +621,9 @@ TEST_F(UnzipHammer, HostileArchivesStayInsideTheTarget) {
     }
     ResetTarget(true);
     EXPECT_EQ(outside, 0);
-    std::printf("unzip: %d archives (%zu library-made, %zu hand-made, %d mutated), %d extractions, %d refused "
+    std::printf("unzip: %d archives (%zu library-made, %zu hand-made, %zu bombs, %d mutated), %d extractions, %d refused "
                 "(%d entry names refused), %d left files in the target, %d files outside the target, 0 crashes, %lu ms\n",
-                archivesRun, libraryMade, made - libraryMade, mutated, extractions, refused, namesRefused, wrote,
+                archivesRun, libraryMade, bombsFrom - libraryMade, made - bombsFrom, mutated, extractions, refused, namesRefused, wrote,
                 outside, static_cast<unsigned long>(GetTickCount() - start));
 }
 
