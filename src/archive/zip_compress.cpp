@@ -127,6 +127,13 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
     // minizip decrypts whatever it is given a password for, so a plain entry read with one
     // would come out scrambled.
     const bool encrypted = (info.flag & kFlagEncrypted) != 0;
+    // minizip refuses unknown methods, except bzip2 (it is built without it): that entry's data
+    // would come out undecoded and never CRC-checked, so it is refused here as the others are.
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        LogError(kExtractingFile, "DoExtractCurFile error ", UNZ_BADZIPFILE,
+                 " with zipfile in unzOpenCurrentFilePassword");
+        return UNZ_BADZIPFILE;
+    }
     int code = unzOpenCurrentFilePassword(run.archive, encrypted ? run.password : nullptr);
     if (code != UNZ_OK) {
         LogError(kExtractingFile, "DoExtractCurFile error ", code, " with zipfile in unzOpenCurrentFilePassword");
@@ -272,7 +279,9 @@ std::string OverlappingEntries(unzFile archive, ZPOS64_T count) {
         if (unzOpenCurrentFile2(archive, &method, &level, 1) == UNZ_OK) {
             const ZPOS64_T start = unzGetCurrentFileZStreamPos64(archive);
             unzCloseCurrentFile(archive);
-            if (info.compressed_size > 0) spans.push_back({start, start + info.compressed_size, name});
+            // A zip64 field can claim a size near 2^64: the end must not wrap around below the start.
+            const ZPOS64_T end = info.compressed_size > ~start ? ~ZPOS64_T{0} : start + info.compressed_size;
+            if (info.compressed_size > 0) spans.push_back({start, end, name});
         }
         if (i + 1 < count && unzGoToNextFile(archive) != UNZ_OK) break;
     }

@@ -14,6 +14,10 @@ void Put32(std::string& out, std::uint32_t value) {
     Put16(out, value & 0xFFFF);
     Put16(out, value >> 16);
 }
+void Put64(std::string& out, std::uint64_t value) {
+    Put32(out, static_cast<std::uint32_t>(value));
+    Put32(out, static_cast<std::uint32_t>(value >> 32));
+}
 
 // Traditional PKWARE encryption ("ZipCrypto"), as the application note describes it.
 class ZipCrypto {
@@ -86,6 +90,8 @@ std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCou
             header += static_cast<char>(crc >> 24);  // the check byte
             payload = crypto.Encrypt(header + payload);
         }
+        const bool zip64 = e.zip64CompressedSize != 0;
+        const std::uint32_t compressed = zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(payload.size());
         const bool shared = e.sameDataAs >= 0 && static_cast<size_t>(e.sameDataAs) < offsets.size();
         const std::uint32_t offset = shared ? offsets[static_cast<size_t>(e.sameDataAs)] : static_cast<std::uint32_t>(archive.size());
         offsets.push_back(offset);
@@ -96,7 +102,7 @@ std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCou
             Put16(archive, e.method);
             Put32(archive, e.dosStamp);
             Put32(archive, crc);
-            Put32(archive, static_cast<std::uint32_t>(payload.size()));
+            Put32(archive, compressed);
             Put32(archive, size);
             Put16(archive, static_cast<std::uint32_t>(e.name.size()));
             Put16(archive, 0);
@@ -111,16 +117,21 @@ std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCou
         Put16(central, e.method);
         Put32(central, e.dosStamp);
         Put32(central, crc);
-        Put32(central, static_cast<std::uint32_t>(payload.size()));
+        Put32(central, compressed);
         Put32(central, size);
         Put16(central, static_cast<std::uint32_t>(e.name.size()));
-        Put16(central, 0);  // extra
+        Put16(central, zip64 ? 12 : 0);  // extra
         Put16(central, 0);  // comment
         Put16(central, 0);  // disk
         Put16(central, 0);  // internal attributes
         Put32(central, 0);  // external attributes
         Put32(central, offset);
         central += e.name;
+        if (zip64) {
+            Put16(central, 0x0001);  // the zip64 extra field: here only the compressed size
+            Put16(central, 8);
+            Put64(central, e.zip64CompressedSize);
+        }
     }
     const std::uint32_t centralOffset = static_cast<std::uint32_t>(archive.size());
     archive += central;

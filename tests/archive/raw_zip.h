@@ -24,6 +24,9 @@ struct RawEntry {
     // >= 0: no local header or data of its own; its directory record points at the local
     // header of that earlier entry (entries sharing data).
     int sameDataAs = -1;
+    // Not 0: the compressed size both headers give, in a zip64 extra field of the directory
+    // record (the 32-bit fields say 0xFFFFFFFF), instead of the data's true length.
+    std::uint64_t zip64CompressedSize = 0;
 };
 
 inline RawEntry MakeEntry(const std::string& name, const std::string& data = "") {

@@ -248,6 +248,48 @@ TEST_F(UnCompress, EntriesSharingTheirDataAreRefused) {
     EXPECT_TRUE(HasLineStartingWith(log, L"DoExtract refused the archive: the data of entries k000.bin and k001.bin"));
 }
 
+// The same bomb with compressed sizes that lie in zip64 fields: the end of each entry's data,
+// its start plus a size near 2^64, must not wrap around and hide the overlap. (The stored
+// entry after them gives minizip the bytes it reads ahead.)
+TEST_F(UnCompress, EntriesSharingTheirDataAreRefusedWhateverSizeTheyClaim) {
+    for (std::uint64_t claimed : {~0ULL, ~0ULL - 40, 1ULL << 63}) {
+        SCOPED_TRACE(claimed);
+        LogCapture log;
+        RawEntry first = File("k000.bin", std::string(1 << 20, '\0'));
+        first.zip64CompressedSize = claimed;
+        std::vector<RawEntry> entries = {first};
+        for (int i = 1; i < 20; ++i) {
+            RawEntry copy = first;
+            copy.name = "k0" + std::to_string(10 + i) + ".bin";
+            copy.sameDataAs = 0;
+            entries.push_back(copy);
+        }
+        RawEntry padding = File("padding.bin", std::string(64 << 10, 'p'));
+        padding.method = 0;
+        entries.push_back(padding);
+        RemoveTree(target());
+        EXPECT_FALSE(Extract(entries));
+        EXPECT_EQ(ListTree(target()), std::vector<std::wstring>{});
+        EXPECT_TRUE(HasLineStartingWith(log, L"DoExtract refused the archive: the data of entries k000.bin and k011.bin"));
+    }
+}
+
+// Stored and deflated are the methods there are: minizip hands out the bytes of any other
+// (bzip2 included) undecoded and unchecked, which would pass for the file's content.
+TEST_F(UnCompress, EntriesOfOtherMethodsAreRefused) {
+    for (std::uint16_t method : {1, 9, 12, 14, 93, 99}) {
+        SCOPED_TRACE(method);
+        LogCapture log;
+        RawEntry e = File("other.bin", "plain bytes");  // stored as they are, declared as another method's
+        e.method = method;
+        RemoveTree(target());
+        EXPECT_FALSE(Extract({File("first.txt", "kept"), e}));
+        EXPECT_EQ(ListTree(target()), std::vector<std::wstring>{L"first.txt"});
+        EXPECT_TRUE(log.Contains(std::wstring(L"DoExtractCurFile error -103 with zipfile in unzOpenCurrentFilePassword") +
+                                 kExtractingOp));
+    }
+}
+
 TEST_F(UnCompress, CountsThatLie) {
     LogCapture log;
     const std::string zip = PutArchive("count.zip", BuildZip({File("one.txt"), File("two.txt")}, 3));

@@ -56,8 +56,9 @@ public:
     // through a link, or (for names flagged UTF-8) has no ANSI form, is refused with a log
     // line and ends the extraction with false. An entry whose data outgrow its declared size,
     // fall short of it or fail the CRC check ends it too, and its partly written file is
-    // removed. Files extracted before a failure stay. An archive whose entries share their
-    // data (a bomb of honest-looking entries) is refused before anything is written.
+    // removed; so does an entry of a method other than stored and deflated. Files extracted
+    // before a failure stay. An archive whose entries share their data (a bomb of
+    // honest-looking entries) is refused before anything is written.
     static bool UnCompress(const char* zipPath, const char* targetFolder, const char* password,
                            SECURITY_ATTRIBUTES* attributes);
 
