@@ -307,4 +307,20 @@ TEST_F(FamilyLeaks, JsonHelpers) {
             }});
 }
 
+TEST_F(FamilyLeaks, OperationQueueStartAndStop) {
+    // Each round starts the low-power worker (a thread exists only while there is work), runs
+    // an operation to its end, stops and deletes the queue.
+    Expect({"operation queue rounds", [] {
+                std::unique_ptr<VxTolvar::IOperationQueue> queue(VxTolvar::OperationQueueFactory::Create());
+                ASSERT_TRUE(queue);
+                queue->Start();
+                VxTolvar::win::UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+                HANDLE event = done.get();
+                queue->AddOperation([event] { SetEvent(event); });
+                ASSERT_EQ(WaitForSingleObject(event, 60000), WAIT_OBJECT_0);
+                queue->Stop();
+            },
+            300});
+}
+
 }  // namespace
