@@ -230,7 +230,7 @@ int Remove(const ParsedArgs& parsed, const GUID& classGuid) {
 int RunDevices(const Args& args) {
     ParsedArgs parsed;
     int early = ParseArgs("devices", kDevicesUsage, args,
-                          OptionSpec{{L"--all", L"--yes", L"--class-installer"}, {L"--class", L"--prefix", L"--remove"}, 0, 0},
+                          CommandOptions{{L"--all", L"--yes", L"--class-installer"}, {L"--class", L"--prefix", L"--remove"}, 0, 0},
                           parsed);
     if (early >= 0) return early;
     GUID classGuid = {};

@@ -262,7 +262,7 @@ std::string ToText(const Report& r) {
 
 int RunSmbios(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("smbios", kSmbiosUsage, args, OptionSpec{{}, {L"--from-dump"}, 0, 0}, parsed);
+    int early = ParseArgs("smbios", kSmbiosUsage, args, CommandOptions{{}, {L"--from-dump"}, 0, 0}, parsed);
     if (early >= 0) return early;
     Report report;
     if (parsed.HasValue(L"--from-dump")) {
