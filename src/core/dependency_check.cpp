@@ -12,6 +12,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include "core/win_handles.h"
+
 #ifndef TOLVAR_VERSION_STRING
 #define TOLVAR_VERSION_STRING "0.0.0"
 #endif
@@ -74,25 +76,26 @@ bool CheckZip(std::string& detail) {
     }
     const char content[] = "one entry";
     bool ok = false;
-    if (zipFile zf = zipOpen(path, APPEND_STATUS_CREATE)) {
+    if (VxTolvar::win::UniqueZip archive{zipOpen(path, APPEND_STATUS_CREATE)}) {
+        zipFile zf = archive.get();
         zip_fileinfo info = {};
         ok = zipOpenNewFileInZip3(zf, "entry.txt", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                   Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                   Z_DEFAULT_STRATEGY, nullptr, 0) == ZIP_OK &&
              zipWriteInFileInZip(zf, content, sizeof content - 1) == ZIP_OK &&
              zipCloseFileInZip(zf) == ZIP_OK;
-        ok = (zipClose(zf, nullptr) == ZIP_OK) && ok;
+        ok = (zipClose(archive.release(), nullptr) == ZIP_OK) && ok;  // closing writes the directory
     }
     if (ok) {
         ok = false;
-        if (unzFile uf = unzOpen(path)) {
+        if (VxTolvar::win::UniqueUnzip archive{unzOpen(path)}) {
+            unzFile uf = archive.get();
             char buffer[64] = {};
             if (unzGoToFirstFile(uf) == UNZ_OK && unzOpenCurrentFilePassword(uf, nullptr) == UNZ_OK) {
                 int n = unzReadCurrentFile(uf, buffer, sizeof buffer);
                 ok = n == static_cast<int>(sizeof content - 1) && std::memcmp(buffer, content, n) == 0;
                 ok = (unzCloseCurrentFile(uf) == UNZ_OK) && ok;
             }
-            unzClose(uf);
         }
     }
     DeleteFileA(path);

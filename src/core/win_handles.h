@@ -268,5 +268,20 @@ private:
     HRESULT hr_;
 };
 
+// Runs the calling thread as the token's user for a scope (ImpersonateLoggedOnUser) and
+// reverts when it ends. A null token, or a failed impersonation, leaves the thread as it is.
+class Impersonation {
+public:
+    explicit Impersonation(HANDLE token) noexcept : active_(token && ImpersonateLoggedOnUser(token)) {}
+    ~Impersonation() {
+        if (active_) RevertToSelf();
+    }
+    Impersonation(const Impersonation&) = delete;
+    Impersonation& operator=(const Impersonation&) = delete;
+
+private:
+    bool active_;
+};
+
 }  // namespace win
 }  // namespace VxTolvar

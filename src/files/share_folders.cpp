@@ -45,20 +45,6 @@ const wchar_t* DefaultShareFolder(VeltrixShareName name) {
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-// Undoes an impersonation when it goes out of scope.
-class Impersonation {
-public:
-    explicit Impersonation(HANDLE token) : active_(token && ImpersonateLoggedOnUser(token)) {}
-    ~Impersonation() {
-        if (active_) RevertToSelf();
-    }
-    Impersonation(const Impersonation&) = delete;
-    Impersonation& operator=(const Impersonation&) = delete;
-
-private:
-    bool active_;
-};
-
 std::wstring GetVxShareSubPath(VeltrixShareName name, const std::wstring& subfolder, bool create) {
     static const char kOperation[] = "FileInfo::`anonymous-namespace'::GetVxShareSubPath";
     return Guarded(kOperation, std::wstring(), [&] {
@@ -131,7 +117,7 @@ std::wstring GetConsoleUserSidString() {
         BOOL named;
         {
             // Without the console user's token the name is the calling thread's user.
-            Impersonation impersonation(token.get());
+            win::Impersonation impersonation(token.get());
             named = GetUserNameExW(NameSamCompatible, name, &nameLength);
         }
         if (!named) return std::wstring();

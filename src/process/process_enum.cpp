@@ -56,20 +56,6 @@ void CopyImagePath(const std::wstring& path, wchar_t* field, size_t capacity) {
         LogInfo("VxTolvar::ProcessUtils::EnumAllProcess", "copy failed");
 }
 
-// Undoes ImpersonateLoggedOnUser when it goes out of scope.
-class Impersonation {
-public:
-    explicit Impersonation(HANDLE token) : active_(ImpersonateLoggedOnUser(token) != FALSE) {}
-    ~Impersonation() {
-        if (active_) RevertToSelf();
-    }
-    Impersonation(const Impersonation&) = delete;
-    Impersonation& operator=(const Impersonation&) = delete;
-
-private:
-    bool active_;
-};
-
 }  // namespace
 
 namespace process_enum_detail {
@@ -134,11 +120,10 @@ std::wstring SessionUserName(DWORD session) {
     ULONG size = kNameCapacity;
     win::UniqueHandle token;
     // Only a LocalSystem service gets another session's token; anyone else names itself.
-    BOOL named = FALSE;
-    if (WTSQueryUserToken(session, token.put())) {
-        Impersonation asUser(token.get());
-        named = GetUserNameExW(NameSamCompatible, name, &size);
-    } else {
+    WTSQueryUserToken(session, token.put());
+    BOOL named;
+    {
+        win::Impersonation asUser(token.get());  // none without the token
         named = GetUserNameExW(NameSamCompatible, name, &size);
     }
     if (!named) return L"";

@@ -8,18 +8,9 @@
 #include <string>
 
 #include "core/win_handles.h"
+#include "support/probe_output.h"
 
-namespace {
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
-    return out;
-}
-
-}  // namespace
+using tolvar_probe::Utf8;
 
 int wmain(int argc, wchar_t** argv) {
     wchar_t image[MAX_PATH] = {};

@@ -14,30 +14,16 @@
 #include <string>
 
 #include "tolvar/endpoints/local_environment.h"
+#include "support/probe_log_sink.h"
 #include "tolvar/printer_vendor/printer_host.h"
-#include "vxlogger/vxlogger.h"
 
 namespace {
 
 using nlohmann::ordered_json;
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
-    return out;
-}
+using tolvar_probe::Utf8;
 
-void Print(const ordered_json& object) {
-    std::string line = object.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-}
-
-void OnLog(void*, LOG_MESSAGE_LEVEL level, const wchar_t* line) {
-    Print({{"log", static_cast<int>(level)}, {"line", Utf8(line ? line : L"")}});
-}
+void Print(const ordered_json& object) { tolvar_probe::PrintLine(object); }
 
 ordered_json Values(VxTolvar::LocalEnvironment& env) {
     return {{"VotaHostUrl", env.GetVotaHostUrl()}, {"TERMS", env.GetTermsUrl()},
@@ -48,7 +34,7 @@ ordered_json Values(VxTolvar::LocalEnvironment& env) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    VxLogger::GetInstance()->SetSink(&OnLog, nullptr);
+    tolvar_probe::PrintLibraryLogLines();
     const std::wstring folder = Tolvar::GetCurrentExePath();
     const std::wstring file = folder + L"\\config\\local_config\\local_environment.xml";
     for (int i = 1; i < argc; ++i) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/probe_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,17 +24,7 @@ const char* const kNames[] = {"VotaHostUrl", "TERMS", "PRIVACY", "Faq", "Cards",
 
 std::string LoadFailed(int code) { return "failed to load local_environment.xml, error=" + std::to_string(code) + kOp; }
 
-struct ProbeRun {
-    bool ok = false;
-    std::string output;
-    std::vector<json> results;
-    std::vector<std::pair<int, std::string>> logs;
-    std::string LogText() const {
-        std::string text;
-        for (const auto& l : logs) text += std::to_string(l.first) + " " + l.second + "\n";
-        return text;
-    }
-};
+using tolvar_test::ProbeRun;
 
 class EnvApp {
 public:
@@ -46,24 +37,7 @@ public:
         return tolvar_test::WriteFileBytes(folder_ + L"\\" + relative, xml);
     }
     ProbeRun Probe(const std::wstring& arguments) const {
-        ProbeRun run;
-        tolvar_test::ChildResult child = tolvar_test::RunChild(folder_ + L"\\env_probe.exe", arguments, folder_);
-        run.ok = child.started && !child.timedOut && child.exitCode == 0;
-        run.output = child.output;
-        size_t start = 0;
-        while (start < child.output.size()) {
-            size_t end = child.output.find('\n', start);
-            if (end == std::string::npos) end = child.output.size();
-            json line = json::parse(child.output.substr(start, end - start), nullptr, false);
-            start = end + 1;
-            if (!line.is_object()) continue;
-            if (line.contains("log")) {
-                run.logs.emplace_back(line["log"].get<int>(), line["line"].get<std::string>());
-            } else {
-                run.results.push_back(line);
-            }
-        }
-        return run;
+        return tolvar_test::RunProbe(folder_ + L"\\env_probe.exe", arguments, folder_);
     }
 
 private:
@@ -104,7 +78,7 @@ TEST(LocalEnvironmentTest, ReadsTheSixAddresses) {
     ASSERT_TRUE(app.ready());
     ASSERT_TRUE(app.Write(kFull));
     ProbeRun run = app.Probe(L"get new");
-    ASSERT_TRUE(run.ok) << run.output;
+    ASSERT_TRUE(run.ok()) << run.output;
     ASSERT_EQ(run.results.size(), 2u);
     EXPECT_EQ(run.results[0]["values"], Values(kFullValues));
     EXPECT_EQ(run.results[1]["values"], Values(kFullValues));  // the public constructor loads too
@@ -152,7 +126,7 @@ TEST(LocalEnvironmentTest, WhichElementsCount) {
         ASSERT_TRUE(app.ready());
         ASSERT_TRUE(app.Write(c.xml));
         ProbeRun run = app.Probe(L"get");
-        ASSERT_TRUE(run.ok) << run.output;
+        ASSERT_TRUE(run.ok()) << run.output;
         ASSERT_EQ(run.results.size(), 1u);
         EXPECT_EQ(run.results[0]["values"], Values(c.values));
         EXPECT_TRUE(run.logs.empty()) << run.LogText();
@@ -179,7 +153,7 @@ TEST(LocalEnvironmentTest, FilesThatDoNotLoadLogTheirCode) {
             ASSERT_TRUE(app.Write(c.xml));
         }
         ProbeRun run = app.Probe(L"get");
-        ASSERT_TRUE(run.ok) << run.output;
+        ASSERT_TRUE(run.ok()) << run.output;
         ASSERT_EQ(run.results.size(), 1u);
         EXPECT_EQ(run.results[0]["values"], Values({}));
         ASSERT_EQ(run.logs.size(), 1u) << run.LogText();
@@ -195,7 +169,7 @@ TEST(LocalEnvironmentTest, ReloadKeepsValuesOnFailureAndReplacesAllOnSuccess) {
     ASSERT_TRUE(app.Write("<Config><Faq>https://faq.example/new</Faq></Config>", L"second.xml"));
     ASSERT_TRUE(app.Write("<Config><Faq>", L"broken.xml"));
     ProbeRun run = app.Probe(L"get delete reload use broken.xml reload use second.xml reload");
-    ASSERT_TRUE(run.ok) << run.output;
+    ASSERT_TRUE(run.ok()) << run.output;
     ASSERT_EQ(run.results.size(), 7u);
     EXPECT_EQ(run.results[0]["values"], Values(kFullValues));
     EXPECT_EQ(run.results[1]["ok"], true);
@@ -212,7 +186,7 @@ TEST(LocalEnvironmentTest, CopiesCarryAllSixValues) {
     ASSERT_TRUE(app.ready());
     ASSERT_TRUE(app.Write(kFull));
     ProbeRun run = app.Probe(L"copy");
-    ASSERT_TRUE(run.ok) << run.output;
+    ASSERT_TRUE(run.ok()) << run.output;
     ASSERT_EQ(run.results.size(), 1u);
     EXPECT_EQ(run.results[0]["constructed"], Values(kFullValues));
     EXPECT_EQ(run.results[0]["assigned"], Values(kFullValues));
@@ -231,7 +205,7 @@ TEST(LocalEnvironmentTest, ApplicationFolderWithoutAnAnsiName) {
     ASSERT_TRUE(app.ready());
     ASSERT_TRUE(app.Write(kFull));
     ProbeRun run = app.Probe(L"get");
-    ASSERT_TRUE(run.ok) << run.output;
+    ASSERT_TRUE(run.ok()) << run.output;
     EXPECT_EQ(run.results[0]["values"], Values({}));
     ASSERT_EQ(run.logs.size(), 1u) << run.LogText();
     EXPECT_TRUE(run.logs[0] == std::make_pair(4, LoadFailed(3)) || run.logs[0] == std::make_pair(4, LoadFailed(16)))

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "link_fixture.h"
+#include "support/own_user.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
 #include "tolvar/files/directory_ops.h"
@@ -21,6 +23,7 @@ namespace {
 
 using namespace VxTolvar;
 using tolvar_test::Narrow;
+using tolvar_test::OwnSid;
 using tolvar_test::PathExists;
 using tolvar_test::TempDir;
 
@@ -207,35 +210,32 @@ TEST(ListTrees, GetFolderAllFileNeitherEntersNorListsLinks) {
 class Descriptor {
 public:
     explicit Descriptor(const wchar_t* sddl) {
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd_, nullptr);
-        attributes_ = {sizeof attributes_, sd_, FALSE};
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, sd_.put(), nullptr);
+        attributes_ = {sizeof attributes_, sd_.get(), FALSE};
     }
-    ~Descriptor() { LocalFree(sd_); }
     SECURITY_ATTRIBUTES* attributes() { return sd_ ? &attributes_ : nullptr; }
 
 private:
-    PSECURITY_DESCRIPTOR sd_ = nullptr;
+    VxTolvar::win::UniqueLocal sd_;
     SECURITY_ATTRIBUTES attributes_ = {};
 };
 
 // The access list of a file or folder as SDDL ("" when it cannot be read).
 std::wstring DaclOf(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return L"";
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    DWORD rc = GetSecurityInfo(h, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr, &sd);
-    CloseHandle(h);
+    VxTolvar::win::UniqueFile h(CreateFileW(path.c_str(), READ_CONTROL,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return L"";
+    VxTolvar::win::UniqueLocal sd;
+    DWORD rc = GetSecurityInfo(h.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                               sd.put());
+    h.reset();
     if (rc != ERROR_SUCCESS) return L"";
-    LPWSTR text = nullptr;
-    std::wstring result;
-    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
-                                                             nullptr)) {
-        result = text;
-        LocalFree(text);
-    }
-    LocalFree(sd);
-    return result;
+    VxTolvar::win::UniqueLocal text;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(sd.get(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                              reinterpret_cast<LPWSTR*>(text.put()), nullptr))
+        return L"";
+    return static_cast<const wchar_t*>(text.get());
 }
 
 // The mask of the access-allowed entry for everyone (WD) in an SDDL access list; 0 when none.
@@ -281,24 +281,6 @@ TEST(CreateTrees, DeepDirectoriesLevelByLevel) {
     EXPECT_FALSE(PathExists(L"C:\\rootrel"));
 }
 
-// The SID text of this process's user.
-std::wstring OwnSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
-    BYTE buffer[256];
-    DWORD size = 0;
-    std::wstring text;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
-        LPWSTR sid = nullptr;
-        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
-            text = sid;
-            LocalFree(sid);
-        }
-    }
-    CloseHandle(token);
-    return text;
-}
-
 TEST(CreateTrees, TheLevelsCarryTheGivenSecurity) {
     TempDir dir;
     // Only SYSTEM and this user, nobody else: a default folder would let everyone read.
@@ -342,9 +324,8 @@ TEST(CopyWithSecurity, AnIdenticalCopyInPiecesWithTheGivenSecurity) {
 
     // No temporary file is left beside the targets.
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(dir.File(L"*.copying").c_str(), &entry);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
-    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    VxTolvar::win::UniqueFind find(FindFirstFileW(dir.File(L"*.copying").c_str(), &entry));
+    EXPECT_EQ(find.get(), INVALID_HANDLE_VALUE);
 }
 
 TEST(CopyWithSecurity, AFailedCopyLeavesTheTargetAsItWas) {
@@ -360,10 +341,10 @@ TEST(CopyWithSecurity, AFailedCopyLeavesTheTargetAsItWas) {
     EXPECT_EQ(tolvar_test::ReadFileBytes(target), "precious");
 
     // A source another handle holds without sharing cannot be opened: the target survives.
-    HANDLE held = CreateFileW(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    VxTolvar::win::UniqueFile held(CreateFileW(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(CopyFileWithSecurityAttr(s.c_str(), t.c_str(), nullptr), 0);
-    CloseHandle(held);
+    held.reset();
     EXPECT_EQ(tolvar_test::ReadFileBytes(target), "precious");
 
     // Onto itself, however spelt, and onto a hard link of itself.
@@ -386,9 +367,8 @@ TEST(CopyWithSecurity, AFailedCopyLeavesTheTargetAsItWas) {
     EXPECT_EQ(CopyFileWithSecurityAttr(nullptr, t.c_str(), nullptr), 0);
     EXPECT_EQ(CopyFileWithSecurityAttr(s.c_str(), nullptr, nullptr), 0);
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(dir.File(L"*.copying").c_str(), &entry);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
-    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    VxTolvar::win::UniqueFind find(FindFirstFileW(dir.File(L"*.copying").c_str(), &entry));
+    EXPECT_EQ(find.get(), INVALID_HANDLE_VALUE);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "core/win_handles.h"
 #include "support/child_process.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -53,15 +54,16 @@ TEST(FileInfoVersions, ResourceVersionsAndComparisons) {
 TEST(FileInfoSizes, LowBitsAndTheWhole64BitSize) {
     TempDir dir;
     const std::wstring path = dir.File(L"sparse.bin");
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    VxTolvar::win::UniqueFile h(
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_NE(h.get(), INVALID_HANDLE_VALUE);
     DWORD got = 0;
-    ASSERT_TRUE(DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &got, nullptr));
+    ASSERT_TRUE(DeviceIoControl(h.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &got, nullptr));
     LARGE_INTEGER end;
     end.QuadPart = (1LL << 32) + 5;
-    ASSERT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN));
-    ASSERT_TRUE(SetEndOfFile(h));
-    CloseHandle(h);
+    ASSERT_TRUE(SetFilePointerEx(h.get(), end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(h.get()));
+    h.reset();
 
     EXPECT_EQ(FileInfo::GetFileSize(Narrow(path)), 5);  // the low 32 bits, as the function promises
     EXPECT_EQ(FileInfo::GetFileSizeEx(Narrow(path)), (1LL << 32) + 5);
@@ -129,20 +131,21 @@ TEST(FileInfoTimes, LastWriteAsTextAndUnixSeconds) {
     SYSTEMTIME utc = {2024, 1, 1, 1, 10, 0, 0, 0};
     FILETIME written;
     ASSERT_TRUE(SystemTimeToFileTime(&utc, &written));
-    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
-    CloseHandle(h);
+    VxTolvar::win::UniqueFile h(
+        CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(h.get(), INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(h.get(), nullptr, nullptr, &written));
+    h.reset();
 
     EXPECT_EQ(FileInfo::GetFileLastModified(Narrow(path).c_str()), "Mon, 01 Jan 2024 10:00:00 GMT\r\n");
     EXPECT_EQ(FileInfo::GetFileLastModifiedEx(Narrow(path).c_str()), 1704103200);
 
     // Held open without sharing: neither can read it.
-    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    VxTolvar::win::UniqueFile held(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(FileInfo::GetFileLastModified(Narrow(path).c_str()), "");
     EXPECT_EQ(FileInfo::GetFileLastModifiedEx(Narrow(path).c_str()), 0);
-    CloseHandle(held);
+    held.reset();
 
     EXPECT_EQ(FileInfo::GetFileLastModified(nullptr), "");
     EXPECT_EQ(FileInfo::GetFileLastModifiedEx(nullptr), 0);

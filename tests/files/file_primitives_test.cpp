@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
@@ -31,11 +32,9 @@ std::string Ansi(const std::wstring& text) {
 
 // A second handle to `path`, as another user of the file would open it (sharing everything).
 bool SecondOpen(const std::wstring& path, DWORD access) {
-    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
+    VxTolvar::win::UniqueFile h(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+    return h.valid();
 }
 
 TEST(FileHandles, EveryOpenModeGivesItsAccessAndSharing) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "link_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -258,30 +259,29 @@ TEST(FileUtilsListing, LinksAreNeitherEnteredNorListed) {
 
 // The world group's entry of a file's access list, read back from the file.
 bool EveryoneMask(const std::wstring& path, ACCESS_MASK& mask, DWORD& aceCount) {
-    HANDLE file = CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    VxTolvar::win::UniqueFile file(CreateFileW(path.c_str(), READ_CONTROL,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return false;
     PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    DWORD rc = GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                               &descriptor);
-    CloseHandle(file);
+    VxTolvar::win::UniqueLocal descriptor;
+    DWORD rc = GetSecurityInfo(file.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                               descriptor.put());
+    file.reset();
     if (rc != ERROR_SUCCESS || !dacl) return false;
     bool found = false;
     aceCount = dacl->AceCount;
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-    PSID everyone = nullptr;
-    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+    VxTolvar::win::UniqueSid everyone;
+    AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, everyone.put());
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         ACCESS_ALLOWED_ACE* ace = nullptr;
         if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-        if (EqualSid(&ace->SidStart, everyone)) {
+        if (EqualSid(&ace->SidStart, everyone.get())) {
             mask = ace->Mask;
             found = true;
         }
     }
-    FreeSid(everyone);
-    LocalFree(descriptor);
     return found;
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
 
@@ -25,8 +26,8 @@ bool MakeLink(const std::wstring& link, const std::wstring& target) {
 
 void ListInto(const std::wstring& folder, const std::wstring& relative, std::map<std::wstring, std::string>& out) {
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
+    VxTolvar::win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (!find) return;
     do {
         std::wstring name = entry.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -35,8 +36,7 @@ void ListInto(const std::wstring& folder, const std::wstring& relative, std::map
         } else {
             out[relative + name] = tolvar_test::ReadFileBytes(folder + L"\\" + name);
         }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &entry));
 }
 
 // Windows without the fixture script: the same layout, made here.

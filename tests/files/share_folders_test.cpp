@@ -13,9 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/win_handles.h"
 #include "files/share_folders_internal.h"
 #include "support/child_process.h"
 #include "support/log_capture.h"
+#include "support/own_user.h"
 #include "support/temp_dir.h"
 #include "tolvar/files/share_folders.h"
 
@@ -23,24 +25,8 @@ namespace {
 
 using namespace FileInfo;
 using tolvar_test::Narrow;
-
-// The SID text of this process's user (under Wine the console user is this user).
-std::wstring OwnSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
-    BYTE buffer[256];
-    DWORD size = 0;
-    std::wstring text;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
-        LPWSTR sid = nullptr;
-        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
-            text = sid;
-            LocalFree(sid);
-        }
-    }
-    CloseHandle(token);
-    return text;
-}
+using tolvar_test::OwnSid;
+namespace win = VxTolvar::win;
 
 // A registry value under `root`\`key` for one test: whatever was there (value and the keys
 // of the path) is put back afterwards.
@@ -53,22 +39,21 @@ public:
         while (at != std::wstring::npos) {
             size_t next = key_.find(L'\\', at);
             path = key_.substr(0, next);
-            HKEY probe = nullptr;
-            if (RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS) {
+            win::UniqueHKey probe;
+            if (RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ, probe.put()) != ERROR_SUCCESS) {
                 firstCreated_ = path;
                 break;
             }
-            RegCloseKey(probe);
             at = next == std::wstring::npos ? next : next + 1;
         }
-        HKEY key = nullptr;
-        if (firstCreated_.empty() && RegOpenKeyExW(root_, key_.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        win::UniqueHKey key;
+        if (firstCreated_.empty() && RegOpenKeyExW(root_, key_.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
             DWORD size = 0;
-            if (RegQueryValueExW(key, name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+            if (RegQueryValueExW(key.get(), name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
                 saved_.resize(size);
-                existed_ = RegQueryValueExW(key, name_.c_str(), nullptr, &type_, saved_.data(), &size) == ERROR_SUCCESS;
+                existed_ =
+                    RegQueryValueExW(key.get(), name_.c_str(), nullptr, &type_, saved_.data(), &size) == ERROR_SUCCESS;
             }
-            RegCloseKey(key);
         }
         Delete();
     }
@@ -77,29 +62,26 @@ public:
             RegDeleteTreeW(root_, firstCreated_.c_str());
             return;
         }
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(root_, key_.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+        win::UniqueHKey key;
+        if (RegOpenKeyExW(root_, key_.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return;
         if (existed_) {
-            RegSetValueExW(key, name_.c_str(), 0, type_, saved_.data(), static_cast<DWORD>(saved_.size()));
+            RegSetValueExW(key.get(), name_.c_str(), 0, type_, saved_.data(), static_cast<DWORD>(saved_.size()));
         } else {
-            RegDeleteValueW(key, name_.c_str());
+            RegDeleteValueW(key.get(), name_.c_str());
         }
-        RegCloseKey(key);
     }
     bool Set(const std::wstring& value) {
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        win::UniqueHKey key;
+        if (RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
+            ERROR_SUCCESS)
             return false;
-        LONG rc = RegSetValueExW(key, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        return rc == ERROR_SUCCESS;
+        return RegSetValueExW(key.get(), name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     }
     void Delete() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(root_, key_.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-        RegDeleteValueW(key, name_.c_str());
-        RegCloseKey(key);
+        win::UniqueHKey key;
+        if (RegOpenKeyExW(root_, key_.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return;
+        RegDeleteValueW(key.get(), name_.c_str());
     }
     // The value as stored now; "<none>" when there is none.
     std::wstring Get() const {

@@ -26,7 +26,7 @@ file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 file(CREATE_LINK vendor_link_target "${CMAKE_BINARY_DIR}/bin/vendor_link" SYMBOLIC)
 
 add_executable(vendor_probe vendor_probe.cpp)
-target_link_libraries(vendor_probe PRIVATE Tolvar nlohmann_json_headers)
+target_link_libraries(vendor_probe PRIVATE Tolvar tolvar_probe_support)
 target_link_options(vendor_probe PRIVATE -municode)
 tolvar_version_resource(vendor_probe DESCRIPTION "Tolvar vendor manager probe" MANIFEST)
 

@@ -10,31 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "support/probe_log_sink.h"
 #include "tolvar/printer_vendor/printer_host.h"
 #include "tolvar/printer_vendor/vendor_dll_mgr.h"
-#include "vxlogger/vxlogger.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
-    return out;
-}
+using tolvar_probe::Utf8;
 
-void Print(const json& object) {
-    std::string line = object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-}
-
-void OnLog(void*, LOG_MESSAGE_LEVEL level, const wchar_t* line) {
-    Print({{"log", static_cast<int>(level)}, {"line", Utf8(line ? line : L"")}});
-}
+void Print(const json& object) { tolvar_probe::PrintLine(object); }
 
 json Record(const VendorInfo& info) {
     return {{"productId", info.productId},   {"sdkname", info.sdkname},
@@ -54,7 +40,7 @@ json List(std::vector<VendorInfo> list) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    VxLogger::GetInstance()->SetSink(&OnLog, nullptr);
+    tolvar_probe::PrintLibraryLogLines();
     const std::wstring appFolder = Tolvar::GetCurrentExePath();
     for (int i = 1; i < argc; ++i) {
         const std::wstring command = argv[i];

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/probe_run.h"
 #include "support/temp_dir.h"
 
 namespace vendor_test {
@@ -24,30 +24,7 @@ inline const wchar_t* const kFirstPlace = L"components\\accessories_center\\conf
 inline const wchar_t* const kSecondPlace = L"components\\accessories_center\\config\\vxprinter\\VendorSdkCfg.xml";
 inline const wchar_t* const kThirdPlace = L"config\\VendorSdkCfg.xml";
 
-struct ProbeRun {
-    bool started = false;
-    unsigned long exitCode = 0;
-    std::string output;
-    std::vector<json> results;                       // one per command, in order
-    std::vector<std::pair<int, std::string>> logs;   // level, line
-
-    bool HasLog(int level, const std::string& line) const {
-        for (const auto& entry : logs) {
-            if (entry.first == level && entry.second == line) return true;
-        }
-        return false;
-    }
-    int CountLog(const std::string& line) const {
-        int count = 0;
-        for (const auto& entry : logs) count += entry.second == line ? 1 : 0;
-        return count;
-    }
-    std::string LogText() const {
-        std::string text;
-        for (const auto& entry : logs) text += std::to_string(entry.first) + " " + entry.second + "\n";
-        return text;
-    }
-};
+using tolvar_test::ProbeRun;
 
 class ProbeApp {
 public:
@@ -74,27 +51,7 @@ public:
     }
 
     ProbeRun Run(const std::wstring& arguments) const {
-        ProbeRun run;
-        tolvar_test::ChildResult child = tolvar_test::RunChild(Path(L"vendor_probe.exe"), arguments, dir());
-        run.started = child.started && !child.timedOut;
-        run.exitCode = child.exitCode;
-        run.output = child.output;
-        size_t start = 0;
-        while (start < child.output.size()) {
-            size_t end = child.output.find('\n', start);
-            if (end == std::string::npos) end = child.output.size();
-            std::string line = child.output.substr(start, end - start);
-            start = end + 1;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            json object = json::parse(line, nullptr, false);
-            if (!object.is_object()) continue;  // not ours (a Wine message)
-            if (object.contains("log")) {
-                run.logs.emplace_back(object["log"].get<int>(), object["line"].get<std::string>());
-            } else {
-                run.results.push_back(object);
-            }
-        }
-        return run;
+        return tolvar_test::RunProbe(Path(L"vendor_probe.exe"), arguments, dir());
     }
 
 private:

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "sysinfo/environment_info_internal.h"
@@ -29,9 +30,8 @@ const wchar_t kVersionKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion"
 const wchar_t kFactoryFile[] = L"c:\\recovery\\OEM\\version.txt";
 
 bool KeyExists(const wchar_t* key) {
-    HKEY h = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
-    RegCloseKey(h);
+    VxTolvar::win::UniqueHKey h;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, h.put()) != ERROR_SUCCESS) return false;
     return true;
 }
 
@@ -40,38 +40,35 @@ bool KeyExists(const wchar_t* key) {
 class MachineValue {
 public:
     MachineValue(const wchar_t* key, const wchar_t* name) : key_(key), name_(name), keyExisted_(KeyExists(key)) {
-        HKEY h = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return;
+        VxTolvar::win::UniqueHKey h;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, h.put()) != ERROR_SUCCESS) return;
         DWORD size = 0;
-        if (RegQueryValueExW(h, name, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+        if (RegQueryValueExW(h.get(), name, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
             saved_.resize(size);
-            existed_ = RegQueryValueExW(h, name, nullptr, &type_, saved_.data(), &size) == ERROR_SUCCESS;
+            existed_ = RegQueryValueExW(h.get(), name, nullptr, &type_, saved_.data(), &size) == ERROR_SUCCESS;
         }
-        RegCloseKey(h);
     }
     ~MachineValue() {
         if (!keyExisted_) {
             RegDeleteKeyW(HKEY_LOCAL_MACHINE, key_.c_str());
             return;
         }
-        HKEY h = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) return;
+        VxTolvar::win::UniqueHKey h;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_ALL_ACCESS, h.put()) != ERROR_SUCCESS) return;
         if (existed_) {
-            RegSetValueExW(h, name_.c_str(), 0, type_, saved_.data(), static_cast<DWORD>(saved_.size()));
+            RegSetValueExW(h.get(), name_.c_str(), 0, type_, saved_.data(), static_cast<DWORD>(saved_.size()));
         } else {
-            RegDeleteValueW(h, name_.c_str());
+            RegDeleteValueW(h.get(), name_.c_str());
         }
-        RegCloseKey(h);
     }
     bool Set(DWORD type, const void* data, DWORD size) {
-        HKEY h = nullptr;
+        VxTolvar::win::UniqueHKey h;
         DWORD options = key_.compare(0, 9, L"HARDWARE\\") == 0 ? REG_OPTION_VOLATILE : 0;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr, &h,
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr, h.put(),
                             nullptr) != ERROR_SUCCESS) {
             return false;
         }
-        bool ok = RegSetValueExW(h, name_.c_str(), 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
-        RegCloseKey(h);
+        bool ok = RegSetValueExW(h.get(), name_.c_str(), 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
         return ok;
     }
     bool SetString(const std::wstring& text) {
@@ -79,18 +76,16 @@ public:
     }
     bool SetNumber(DWORD value) { return Set(REG_DWORD, &value, sizeof value); }
     void Delete() {
-        HKEY h = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) return;
-        RegDeleteValueW(h, name_.c_str());
-        RegCloseKey(h);
+        VxTolvar::win::UniqueHKey h;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_ALL_ACCESS, h.put()) != ERROR_SUCCESS) return;
+        RegDeleteValueW(h.get(), name_.c_str());
     }
     std::wstring Read() const {
         wchar_t buffer[512] = {};
         DWORD size = sizeof buffer - sizeof(wchar_t);
-        HKEY h = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return L"<no key>";
-        LONG result = RegQueryValueExW(h, name_.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-        RegCloseKey(h);
+        VxTolvar::win::UniqueHKey h;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_READ, h.put()) != ERROR_SUCCESS) return L"<no key>";
+        LONG result = RegQueryValueExW(h.get(), name_.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
         return result == ERROR_SUCCESS ? std::wstring(buffer) : L"<no value>";
     }
 
@@ -184,21 +179,19 @@ TEST_F(EnvironmentInfoTest, RegistryCopiesOfSixtyThreeCharactersOrMoreGiveNothin
 TEST_F(EnvironmentInfoTest, AMissingProductKeyIsCreatedVolatile) {
     if (KeyExists(kProductKey)) GTEST_SKIP() << "this machine has a Product key already";
     // Why: HKLM\HARDWARE is volatile, and a plain key below it cannot be made.
-    HKEY plain = nullptr;
+    VxTolvar::win::UniqueHKey plain;
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &plain, nullptr),
+                              nullptr, plain.put(), nullptr),
               ERROR_CHILD_MUST_BE_VOLATILE);
-    if (plain) RegCloseKey(plain);
     ASSERT_TRUE(file_.Write("5.4.3_Z\r\n"));
     EXPECT_EQ(EnvironmentInfo::GetProductVersion(), "5.4.3");
     EXPECT_EQ(version_.Read(), L"5.4.3_Z\r\n");
     // The key made is volatile: a plain child is refused below it as well.
-    HKEY child = nullptr;
+    VxTolvar::win::UniqueHKey child;
     std::wstring childPath = std::wstring(kProductKey) + L"\\Child";
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, childPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &child, nullptr),
+                              KEY_ALL_ACCESS, nullptr, child.put(), nullptr),
               ERROR_CHILD_MUST_BE_VOLATILE);
-    if (child) RegCloseKey(child);
 }
 
 TEST(EnvironmentInfoTrim, ANullTextIsLogged) {

@@ -12,6 +12,7 @@
 #include "fake_device.h"
 #include "pure/smbios_fixtures.h"
 #include "support/child_process.h"
+#include "support/registry_guard.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
 #include "tolvar/core/text_utils.h"
@@ -221,26 +222,16 @@ TEST(TolvarSmbiosCommand, ADumpFileThroughTheSameParser) {
 
 TEST(TolvarEnvCommand, EveryAnswerInTextAndJson) {
     // A build revision for a full build version; put back afterwards.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_ALL_ACCESS,
-                            &key),
-              ERROR_SUCCESS);
-    DWORD saved = 0, savedType = 0, size = sizeof saved;
-    bool hadUbr = RegQueryValueExW(key, L"UBR", nullptr, &savedType, reinterpret_cast<BYTE*>(&saved), &size) ==
-                  ERROR_SUCCESS;
-    DWORD ubr = 3803;
-    ASSERT_EQ(RegSetValueExW(key, L"UBR", 0, REG_DWORD, reinterpret_cast<BYTE*>(&ubr), sizeof ubr), ERROR_SUCCESS);
-
-    tolvar_test::ChildResult r = Tolvar(L"env --json");
-    json j = Parse(r);
-    tolvar_test::ChildResult text = Tolvar(L"env");
-
-    if (hadUbr) {
-        RegSetValueExW(key, L"UBR", 0, savedType, reinterpret_cast<BYTE*>(&saved), size);
-    } else {
-        RegDeleteValueW(key, L"UBR");
+    tolvar_test::ChildResult r, text;
+    {
+        tolvar_test::RegistryValueGuard ubr(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion",
+                                            L"UBR");
+        ASSERT_TRUE(ubr.ok());
+        ASSERT_TRUE(ubr.SetDword(3803));
+        r = Tolvar(L"env --json");
+        text = Tolvar(L"env");
     }
-    RegCloseKey(key);
+    json j = Parse(r);
 
     ASSERT_EQ(r.exitCode, 0u) << r.output;
     using VxTolvar::EnvironmentInfo;

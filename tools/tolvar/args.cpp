@@ -14,7 +14,7 @@ int UsageError(const char* name, const char* usage, const std::string& message) 
     return kExitUsage;
 }
 
-int ParseArgs(const char* name, const char* usage, const Args& args, const OptionSpec& spec,
+int ParseArgs(const char* name, const char* usage, const Args& args, const CommandOptions& accepted,
               ParsedArgs& parsed) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -24,9 +24,9 @@ int ParseArgs(const char* name, const char* usage, const Args& args, const Optio
         } else if (!optionsEnded && (arg == L"--help" || arg == L"-h")) {
             Out(usage);
             return kExitDone;
-        } else if (!optionsEnded && (arg == L"--json" || spec.flags.count(arg))) {
+        } else if (!optionsEnded && (arg == L"--json" || accepted.flags.count(arg))) {
             parsed.flags.insert(arg);
-        } else if (!optionsEnded && spec.valued.count(arg)) {
+        } else if (!optionsEnded && accepted.valued.count(arg)) {
             if (i + 1 >= args.size()) return UsageError(name, usage, Utf8(arg) + " needs a value");
             parsed.values[arg] = args[++i];
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == L'-') {
@@ -35,8 +35,8 @@ int ParseArgs(const char* name, const char* usage, const Args& args, const Optio
             parsed.positional.push_back(arg);
         }
     }
-    if (parsed.positional.size() < spec.minPositional) return UsageError(name, usage, "missing arguments");
-    if (parsed.positional.size() > spec.maxPositional) return UsageError(name, usage, "too many arguments");
+    if (parsed.positional.size() < accepted.minPositional) return UsageError(name, usage, "missing arguments");
+    if (parsed.positional.size() > accepted.maxPositional) return UsageError(name, usage, "too many arguments");
     return -1;
 }
 

@@ -17,7 +17,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;  // refused or failed
 constexpr int kExitUsage = 2;
 
-struct OptionSpec {
+struct CommandOptions {
     std::set<std::wstring> flags;    // e.g. L"--json", L"--all"
     std::set<std::wstring> valued;   // take the next argument, e.g. L"--class"
     size_t minPositional = 0;
@@ -40,7 +40,7 @@ struct ParsedArgs {
 // go on, otherwise the exit code to return at once (0 after --help, 2 after a usage error,
 // with the message and usage already printed). "--json" and "--help" are always accepted;
 // "--" ends the options.
-int ParseArgs(const char* name, const char* usage, const Args& args, const OptionSpec& spec,
+int ParseArgs(const char* name, const char* usage, const Args& args, const CommandOptions& accepted,
               ParsedArgs& parsed);
 
 // Prints "tolvar NAME: MESSAGE" and the usage text on stderr; returns kExitUsage.

@@ -70,13 +70,7 @@ bool ParseGuid(std::wstring text, GUID& guid) {
     return true;
 }
 
-std::string GuidText(const GUID& g) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return text;
-}
+std::string GuidText(const GUID& g) { return "{" + GuidDigits(g) + "}"; }
 
 struct Device {
     std::wstring hardwareId;  // "" when it cannot be read
@@ -236,7 +230,7 @@ int Remove(const ParsedArgs& parsed, const GUID& classGuid) {
 int RunDevices(const Args& args) {
     ParsedArgs parsed;
     int early = ParseArgs("devices", kDevicesUsage, args,
-                          OptionSpec{{L"--all", L"--yes", L"--class-installer"}, {L"--class", L"--prefix", L"--remove"}, 0, 0},
+                          CommandOptions{{L"--all", L"--yes", L"--class-installer"}, {L"--class", L"--prefix", L"--remove"}, 0, 0},
                           parsed);
     if (early >= 0) return early;
     GUID classGuid = {};

@@ -51,7 +51,7 @@ std::vector<Answer> Ask() {
 
 int RunEnv(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("env", kEnvUsage, args, OptionSpec{{}, {}, 0, 0}, parsed);
+    int early = ParseArgs("env", kEnvUsage, args, CommandOptions{{}, {}, 0, 0}, parsed);
     if (early >= 0) return early;
     std::vector<Answer> answers = Ask();
     if (parsed.json()) {

@@ -105,7 +105,7 @@ long long SizeOf(const std::wstring& path) {
 
 int RunHash(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("hash", kHashUsage, args, OptionSpec{{L"--md5", L"--sha1", L"--sha256"}, {}, 1}, parsed);
+    int early = ParseArgs("hash", kHashUsage, args, CommandOptions{{L"--md5", L"--sha1", L"--sha256"}, {}, 1}, parsed);
     if (early >= 0) return early;
     const Algorithm* algorithm = &kAlgorithms[2];
     int chosen = 0;

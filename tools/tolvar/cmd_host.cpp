@@ -88,7 +88,7 @@ std::string ToText(const HostAnswers& a) {
 
 int RunHost(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("host", kHostUsage, args, OptionSpec{{}, {}, 0, 0}, parsed);
+    int early = ParseArgs("host", kHostUsage, args, CommandOptions{{}, {}, 0, 0}, parsed);
     if (early >= 0) return early;
     HostAnswers answers = AskHost();
     Out(parsed.json() ? ToJson(answers) : ToText(answers));

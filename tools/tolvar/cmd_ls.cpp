@@ -21,7 +21,7 @@ const char kLsUsage[] =
 
 int RunLs(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("ls", kLsUsage, args, OptionSpec{{}, {}, 1, 1}, parsed);
+    int early = ParseArgs("ls", kLsUsage, args, CommandOptions{{}, {}, 1, 1}, parsed);
     if (early >= 0) return early;
     std::string archive;
     if (!AnsiFullPath(parsed.positional[0], archive))

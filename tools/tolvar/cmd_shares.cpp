@@ -50,7 +50,7 @@ std::string Line(const char* label, const std::wstring& value) {
 
 int RunShares(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("shares", kSharesUsage, args, OptionSpec{{}, {}, 0, 0}, parsed);
+    int early = ParseArgs("shares", kSharesUsage, args, CommandOptions{{}, {}, 0, 0}, parsed);
     if (early >= 0) return early;
     const Brand brands[] = {{"Veltrix Share", FileInfo::VeltrixShare}, {"ORVEL Mivra-link", FileInfo::OrvelMivraLink}};
     bool any = false;

@@ -71,7 +71,7 @@ const std::vector<Group>& Groups() {
 struct Report {
     std::string source;
     std::wstring text[VxTolvar::portable::kSmbiosTextFieldCount];
-    GUID uuid = {};
+    GUID uuid = {};  // the 16 bytes, first three fields little-endian as SMBIOS 2.6 and later store them
     unsigned char enclosureType = 0;
     unsigned short deviceCode = 0;
     bool veltrix = false, orvel = false, pallio = false, falvin = false;
@@ -176,16 +176,6 @@ bool FromDump(const std::wstring& path, Report& r, std::string& error) {
     return true;
 }
 
-// The UUID's 16 bytes as a GUID (the first three fields little-endian, as SMBIOS 2.6 and later
-// store them).
-std::string UuidText(const GUID& g) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return text;
-}
-
 const char* BrandName(int brand) {
     static const char* const names[] = {"VeltrixBrand", "OrvelBrand", "PallioBrand", "OtherBrand"};
     return brand >= 0 && brand < 4 ? names[brand] : "OtherBrand";
@@ -209,7 +199,7 @@ std::string ToJson(const Report& r) {
         nlohmann::ordered_json group = nlohmann::ordered_json::object();
         for (const auto& [name, field] : g.fields) {
             group[name] = Utf8(r.At(field));
-            if (field == SmbiosField::SysSerialNumber) group["uuid"] = UuidText(r.uuid);
+            if (field == SmbiosField::SysSerialNumber) group["uuid"] = GuidDigits(r.uuid);
             if (field == SmbiosField::SecManufacturer) group["type"] = r.enclosureType;
         }
         j[g.name] = group;
@@ -244,7 +234,7 @@ std::string ToText(const Report& r) {
         out += g.label + std::string("\n");
         for (const auto& [name, field] : g.fields) {
             out += Line(name, Utf8(r.At(field)));
-            if (field == SmbiosField::SysSerialNumber) out += Line("uuid", UuidText(r.uuid));
+            if (field == SmbiosField::SysSerialNumber) out += Line("uuid", GuidDigits(r.uuid));
             if (field == SmbiosField::SecManufacturer) {
                 char type[16];
                 std::snprintf(type, sizeof type, "0x%02X", r.enclosureType);
@@ -272,7 +262,7 @@ std::string ToText(const Report& r) {
 
 int RunSmbios(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("smbios", kSmbiosUsage, args, OptionSpec{{}, {L"--from-dump"}, 0, 0}, parsed);
+    int early = ParseArgs("smbios", kSmbiosUsage, args, CommandOptions{{}, {L"--from-dump"}, 0, 0}, parsed);
     if (early >= 0) return early;
     Report report;
     if (parsed.HasValue(L"--from-dump")) {

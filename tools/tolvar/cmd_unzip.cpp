@@ -65,7 +65,7 @@ int RunUnzip(const Args& args) {
                               "a password is not taken on the command line (other users can see it): use --password-file");
     }
     ParsedArgs parsed;
-    int early = ParseArgs("unzip", kUnzipUsage, args, OptionSpec{{}, {L"--password-file"}, 2, 2}, parsed);
+    int early = ParseArgs("unzip", kUnzipUsage, args, CommandOptions{{}, {L"--password-file"}, 2, 2}, parsed);
     if (early >= 0) return early;
 
     std::string archive;

@@ -58,7 +58,7 @@ private:
 
 int RunUrls(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("urls", kUrlsUsage, args, OptionSpec{{}, {}, 0, 0}, parsed);
+    int early = ParseArgs("urls", kUrlsUsage, args, CommandOptions{{}, {}, 0, 0}, parsed);
     if (early >= 0) return early;
 
     // The load code is only in the library's log line: it is read from there.
@@ -106,7 +106,7 @@ int RunUrls(const Args& args) {
 
 int RunOpen(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("open", kOpenUsage, args, OptionSpec{{}, {}, 1, 1}, parsed);
+    int early = ParseArgs("open", kOpenUsage, args, CommandOptions{{}, {}, 1, 1}, parsed);
     if (early >= 0) return early;
     const std::wstring& url = parsed.positional[0];
 

@@ -173,7 +173,7 @@ int RunVendors(const Args& args) {
         "usage: tolvar vendors [--json]\n"
         "       tolvar vendors --load NAME [--json]\n";
     ParsedArgs parsed;
-    int early = ParseArgs("vendors", kUsage, args, OptionSpec{{}, {L"--load"}, 0, 0}, parsed);
+    int early = ParseArgs("vendors", kUsage, args, CommandOptions{{}, {L"--load"}, 0, 0}, parsed);
     if (early >= 0) return early;
     return parsed.HasValue(L"--load") ? LoadVendor(parsed.Value(L"--load"), parsed.json())
                                       : ListVendors(parsed.json());

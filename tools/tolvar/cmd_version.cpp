@@ -78,7 +78,7 @@ std::string Line(const char* label, const std::wstring& value) {
 
 int RunVersion(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("version", kVersionUsage, args, OptionSpec{{}, {}, 1, 1}, parsed);
+    int early = ParseArgs("version", kVersionUsage, args, CommandOptions{{}, {}, 1, 1}, parsed);
     if (early >= 0) return early;
     VersionAnswers a;
     a.file = FullPath(parsed.positional[0]);

@@ -25,7 +25,7 @@ const char kZipUsage[] =
 
 int RunZip(const Args& args) {
     ParsedArgs parsed;
-    int early = ParseArgs("zip", kZipUsage, args, OptionSpec{{}, {}, 2}, parsed);
+    int early = ParseArgs("zip", kZipUsage, args, CommandOptions{{}, {}, 2}, parsed);
     if (early >= 0) return early;
 
     std::string archive;

@@ -35,7 +35,7 @@ const std::vector<Command>& Commands() {
 int RunSelfTest(const Args& args) {
     static const char kUsage[] = "usage: tolvar self-test [--json]\n";
     ParsedArgs parsed;
-    int early = ParseArgs("self-test", kUsage, args, OptionSpec{{}, {}, 0, 0}, parsed);
+    int early = ParseArgs("self-test", kUsage, args, CommandOptions{{}, {}, 0, 0}, parsed);
     if (early >= 0) return early;
     std::string report;
     bool ok = VxTolvar::CheckDependencies(report);
