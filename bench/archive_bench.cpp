@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "core/win_handles.h"
 #include "tolvar/archive/zip_helper.h"
 
 namespace {
@@ -31,8 +32,8 @@ std::wstring Wide(const std::string& text) {
 void Walk(const std::wstring& root, const std::wstring& relative, std::vector<TreeFile>& files,
           std::vector<std::wstring>& folders) {
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((root + relative + L"*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
+    VxTolvar::win::UniqueFind find(FindFirstFileW((root + relative + L"*").c_str(), &found));
+    if (!find) return;
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -42,14 +43,13 @@ void Walk(const std::wstring& root, const std::wstring& relative, std::vector<Tr
         } else {
             files.push_back({relative + name, (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow});
         }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &found));
 }
 
 void RemoveTree(const std::wstring& path) {
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
+    // The search is closed before the folder itself is removed.
+    if (VxTolvar::win::UniqueFind find(FindFirstFileW((path + L"\\*").c_str(), &found)); find) {
         do {
             const std::wstring name = found.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -59,8 +59,7 @@ void RemoveTree(const std::wstring& path) {
             } else {
                 DeleteFileW(full.c_str());
             }
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
+        } while (FindNextFileW(find.get(), &found));
     }
     RemoveDirectoryW(path.c_str());
 }
@@ -107,8 +106,7 @@ void ReadTreeWriteArchive(benchmark::State& state) {
         ULONGLONG left = In().archiveBytes;
         for (const TreeFile& f : In().files) {
             WIN32_FIND_DATAW found;
-            HANDLE find = FindFirstFileW((tree + f.relative).c_str(), &found);
-            if (find != INVALID_HANDLE_VALUE) FindClose(find);
+            VxTolvar::win::UniqueFind(FindFirstFileW((tree + f.relative).c_str(), &found));  // opened and closed
             std::FILE* in = _wfopen((tree + f.relative).c_str(), L"rb");
             if (!in) continue;
             size_t got;

@@ -122,7 +122,7 @@ endfunction()
 
 # Puts a certificate into the LocalMachine "Root" store (run inside the test prefix only).
 add_executable(install_test_root "${PROJECT_SOURCE_DIR}/tests/process/trust/install_root.cpp")
-target_link_libraries(install_test_root PRIVATE crypt32)
+target_link_libraries(install_test_root PRIVATE tolvar_internal_headers crypt32)
 target_link_options(install_test_root PRIVATE -municode)
 tolvar_version_resource(install_test_root DESCRIPTION "Tolvar test root installer" MANIFEST)
 add_dependencies(install_test_root tolvar_test_pki)

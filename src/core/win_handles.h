@@ -158,6 +158,11 @@ struct ZipTraits {  // minizip's zipOpen; closing writes the central directory
     static Type Empty() { return nullptr; }
     static void Close(Type h) { zipClose(h, nullptr); }
 };
+struct DesktopTraits {  // CreateDesktop, OpenDesktop; never GetThreadDesktop's, which is not owned
+    using Type = HDESK;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { CloseDesktop(h); }
+};
 
 // ---- INVALID_HANDLE_VALUE when empty -------------------------------------------------------
 struct FileHandleTraits {  // CreateFile and friends
@@ -207,6 +212,7 @@ using UniqueCertChain = UniqueResource<CertChainTraits>;
 using UniqueDevInfo = UniqueResource<DevInfoTraits>;
 using UniqueUnzip = UniqueResource<UnzipTraits>;
 using UniqueZip = UniqueResource<ZipTraits>;
+using UniqueDesktop = UniqueResource<DesktopTraits>;
 
 // A COM interface pointer: Release on reset. put() serves CoCreateInstance and QueryInterface.
 template <typename T>

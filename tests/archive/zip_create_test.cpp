@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tolvar/archive/zip_helper.h"
@@ -146,14 +147,15 @@ TEST_F(ZipCreate, GetZipFileSize) {
 
     // 3 GiB, sparse: beyond the 32-bit size, so the stat fails rather than lie.
     const std::wstring huge = root_.File(L"huge.bin");
-    HANDLE file = CreateFileW(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    VxTolvar::win::UniqueFile file(
+        CreateFileW(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file.valid());
     DWORD ignored = 0;
-    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
     LARGE_INTEGER size;
     size.QuadPart = 3LL << 30;
-    const bool sized = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-    CloseHandle(file);
+    const bool sized = SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+    file.reset();  // closed before the size is asked for
     ASSERT_TRUE(sized);
     EXPECT_EQ(ZipCompress::GetZipFileSize(Ansi(huge)), 0);
     DeleteFileW(huge.c_str());

@@ -1,5 +1,7 @@
 #include "zip_fixture.h"
 
+#include "core/win_handles.h"
+
 namespace tolvar_test {
 
 std::string Ansi(const std::wstring& wide) {
@@ -23,8 +25,8 @@ namespace {
 void Walk(const std::wstring& root, const std::wstring& relative, std::vector<std::wstring>& out) {
     WIN32_FIND_DATAW found;
     const std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
+    VxTolvar::win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!find) return;
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -32,8 +34,7 @@ void Walk(const std::wstring& root, const std::wstring& relative, std::vector<st
         out.push_back(path);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             Walk(root, path, out);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &found));
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tolvar/digest/digest.h"
@@ -222,16 +223,15 @@ TEST(FileDigests, SharingModesAndTheOpenFailureLines) {
     {
         // Held open for writing by someone who shares it: the MD5 and SHA-256 forms read it,
         // the SHA-1 form, which opens without sharing, cannot.
-        HANDLE held = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        VxTolvar::win::UniqueFile held(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.valid());
         LogCapture log;
         EXPECT_EQ(Lower(GetFileMd5Hex(path)), kAlgorithms[0].abc);
         EXPECT_EQ(Lower(GetFileSha256Hex(path)), kAlgorithms[2].abc);
         EXPECT_EQ(GetFileSha1(path), "");
         EXPECT_EQ(GetFileSha1Hex(path), "");
         EXPECT_TRUE(log.Lines().empty());
-        CloseHandle(held);
     }
     EXPECT_EQ(Lower(GetFileSha1Hex(path)), kAlgorithms[1].abc);
 

@@ -155,12 +155,12 @@ struct LinkFields {
 
 LinkFields ReadShortcut(const std::wstring& file) {
     LinkFields fields;
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    IShellLinkW* link = nullptr;
+    VxTolvar::win::ComInit com;
+    VxTolvar::win::ComPtr<IShellLinkW> link;
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link)))) {
-        IPersistFile* persist = nullptr;
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+                                   link.put_void()))) {
+        VxTolvar::win::ComPtr<IPersistFile> persist;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, persist.put_void()))) {
             if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ))) {
                 wchar_t text[MAX_PATH] = {};
                 fields.loaded = true;
@@ -176,11 +176,8 @@ LinkFields ReadShortcut(const std::wstring& file) {
                 link->GetIconLocation(text, MAX_PATH, &fields.iconIndex);
                 fields.icon = text;
             }
-            persist->Release();
         }
-        link->Release();
     }
-    CoUninitialize();
     return fields;
 }
 

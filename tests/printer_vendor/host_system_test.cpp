@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/child_process.h"
 #include "support/log_capture.h"
 #include "support/registry_guard.h"
@@ -295,17 +296,15 @@ TEST_F(HostKvoDriverVersion, NoFileOrADirectoryInItsPlace) {
 // ---- Wi-Fi ------------------------------------------------------------------------------------------
 
 bool AnyWifiConnected() {
-    HANDLE client = nullptr;
+    VxTolvar::win::UniqueWlanHandle client;
     DWORD negotiated = 0;
-    if (WlanOpenHandle(2, nullptr, &negotiated, &client) != ERROR_SUCCESS) return false;
+    if (WlanOpenHandle(2, nullptr, &negotiated, client.put()) != ERROR_SUCCESS) return false;
     bool connected = false;
-    WLAN_INTERFACE_INFO_LIST* list = nullptr;
-    if (WlanEnumInterfaces(client, nullptr, &list) == ERROR_SUCCESS && list) {
-        for (DWORD i = 0; i < list->dwNumberOfItems; ++i)
-            connected = connected || list->InterfaceInfo[i].isState == wlan_interface_state_connected;
-        WlanFreeMemory(list);
+    VxTolvar::win::UniqueWlanMemory<WLAN_INTERFACE_INFO_LIST> list;
+    if (WlanEnumInterfaces(client.get(), nullptr, list.put()) == ERROR_SUCCESS && list) {
+        for (DWORD i = 0; i < list.get()->dwNumberOfItems; ++i)
+            connected = connected || list.get()->InterfaceInfo[i].isState == wlan_interface_state_connected;
     }
-    WlanCloseHandle(client, nullptr);
     return connected;
 }
 

@@ -3,6 +3,7 @@
 # copies of vendor_fixture signed by the test PKI's certificates.
 add_library(vendor_fixture SHARED vendor_fixture_dll.cpp)
 set_target_properties(vendor_fixture PROPERTIES PREFIX "" OUTPUT_NAME VendorFixture)
+target_link_libraries(vendor_fixture PRIVATE tolvar_internal_headers)
 
 set(_vendor_fixture_copies)
 foreach(_kind IN ITEMS first second other firstcase unsigned tampered)

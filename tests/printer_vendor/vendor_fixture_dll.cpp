@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "core/win_handles.h"
+
 extern "C" __declspec(dllexport) const char* VendorFixtureTag() { return "vendor-fixture"; }
 
 namespace {
@@ -20,8 +22,8 @@ bool ImageHasCertificateTable(HINSTANCE instance) {
 }
 
 void Touch(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    // Created and closed at once: only its being there counts.
+    VxTolvar::win::UniqueFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
 }
 
 }  // namespace

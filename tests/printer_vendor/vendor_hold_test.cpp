@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/win_handles.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tolvar/printer_vendor/vendor_dll_mgr.h"
@@ -18,6 +19,8 @@
 namespace {
 
 using VxTolvar::vendor_detail::SetVerifiedHookForTesting;
+using VxTolvar::win::UniqueFile;
+using VxTolvar::win::UniqueModule;
 
 std::wstring Fixture(const wchar_t* kind) {
     return tolvar_test::ExeDir() + L"\\vendor_fixture\\" + kind + L"\\VendorFixture.dll";
@@ -61,10 +64,10 @@ struct Attempts {
 void TryToReplace(const std::wstring& path, void* context) {
     auto* a = static_cast<Attempts*>(context);
     a->called = true;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    a->written = file != INVALID_HANDLE_VALUE;
-    if (a->written) CloseHandle(file);
+    a->written = UniqueFile(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr))
+                     .valid();
     a->overwritten = CopyFileW(a->unsignedCopy.c_str(), path.c_str(), FALSE) != 0;
     a->renamed = MoveFileExW(path.c_str(), (path + L".old").c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     a->deleted = DeleteFileW(path.c_str()) != 0;
@@ -75,15 +78,16 @@ TEST_F(VendorHold, TheCheckedFileCannotBeChangedBeforeItIsLoaded) {
     attempts.unsignedCopy = Fixture(L"unsigned");
     SetVerifiedHookForTesting(&TryToReplace, &attempts);
     VendorDllMgr manager;
-    HMODULE module = nullptr;
-    ASSERT_TRUE(manager.GetDeviceHandle(module, DllName()));
-    ASSERT_NE(module, nullptr);
+    HMODULE loaded = nullptr;
+    ASSERT_TRUE(manager.GetDeviceHandle(loaded, DllName()));
+    UniqueModule module(loaded);
+    ASSERT_NE(module.get(), nullptr);
     EXPECT_TRUE(attempts.called);
     EXPECT_FALSE(attempts.written);
     EXPECT_FALSE(attempts.overwritten);
     EXPECT_FALSE(attempts.renamed);
     EXPECT_FALSE(attempts.deleted);
-    FreeLibrary(module);
+    module.reset();  // unloaded before the file is read back
     EXPECT_EQ(tolvar_test::ReadFileBytes(library_), original_);
 }
 
@@ -108,11 +112,12 @@ TEST_F(VendorHold, TheFoldersOfTheCheckedFileCannotBeMovedBeforeItIsLoaded) {
     swap.folder = folder_;
     SetVerifiedHookForTesting(&SwapFolder, &swap);
     VendorDllMgr manager;
-    HMODULE module = nullptr;
-    ASSERT_TRUE(manager.GetDeviceHandle(module, DllName()));
+    HMODULE loaded = nullptr;
+    ASSERT_TRUE(manager.GetDeviceHandle(loaded, DllName()));
+    UniqueModule module(loaded);
     EXPECT_FALSE(swap.moved);
-    EXPECT_TRUE(ModuleIsSigned(module));
-    FreeLibrary(module);
+    EXPECT_TRUE(ModuleIsSigned(module.get()));
+    module.reset();
     EXPECT_FALSE(tolvar_test::PathExists(library_ + L".unsigned-ran"));
 }
 
@@ -125,10 +130,10 @@ TEST_F(VendorHold, TheLibraryIsVerifiedOnce) {
             ASSERT_TRUE(CopyFileW(Fixture(L"other").c_str(), library_.c_str(), FALSE));
         }
         const unsigned long before = VxTolvar::trust::ProviderVerifyCallsForTesting();
-        HMODULE module = nullptr;
-        EXPECT_EQ(manager.GetDeviceHandle(module, DllName()), loads);
+        HMODULE loaded = nullptr;
+        EXPECT_EQ(manager.GetDeviceHandle(loaded, DllName()), loads);
+        UniqueModule module(loaded);
         EXPECT_EQ(VxTolvar::trust::ProviderVerifyCallsForTesting() - before, 1u) << "loads=" << loads;
-        if (module) FreeLibrary(module);
     }
 }
 
@@ -138,9 +143,9 @@ TEST_F(VendorHold, ConcurrentLoadsOfOneLibraryAllSucceed) {
     std::atomic<int> failures{0};
     auto load = [&] {
         for (int i = 0; i < 40; ++i) {
-            HMODULE module = nullptr;
-            if (manager.GetDeviceHandle(module, DllName())) {
-                FreeLibrary(module);
+            HMODULE loaded = nullptr;
+            if (manager.GetDeviceHandle(loaded, DllName())) {
+                UniqueModule module(loaded);
             } else {
                 ++failures;
             }
@@ -158,10 +163,10 @@ TEST_F(VendorHold, ANameWithAnEmbeddedNulLoadsTheCheckedFile) {
     ASSERT_TRUE(CopyFileW(Fixture(L"first").c_str(), (folder_ + L"\\vendorlib").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(Fixture(L"unsigned").c_str(), (folder_ + L"\\vendorlib.dll").c_str(), FALSE));
     VendorDllMgr manager;
-    HMODULE module = nullptr;
+    HMODULE loaded = nullptr;
     const std::string name = tolvar_test::Narrow(folderName_) + "\\vendorlib" + std::string(1, '\0') + ".dll";
-    ASSERT_TRUE(manager.GetDeviceHandle(module, name));
-    FreeLibrary(module);
+    ASSERT_TRUE(manager.GetDeviceHandle(loaded, name));
+    UniqueModule(loaded).reset();  // unloaded here, before the markers are looked at
     EXPECT_NE(GetFileAttributesW((folder_ + L"\\vendorlib.loaded").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW((folder_ + L"\\vendorlib.dll.loaded").c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -199,11 +204,11 @@ TEST(VendorRace, SwappedFoldersNeverGetAnUnsignedLibraryLoaded) {
     {
         VendorDllMgr manager;
         for (int round = 0; round < kRounds; ++round) {
-            HMODULE module = nullptr;
-            if (manager.GetDeviceHandle(module, dllName)) {
+            HMODULE raw = nullptr;
+            if (manager.GetDeviceHandle(raw, dllName)) {
+                UniqueModule module(raw);  // unloaded at the end of this block
                 ++loaded;
-                if (!ModuleIsSigned(module)) ++unsignedHandedOut;
-                FreeLibrary(module);
+                if (!ModuleIsSigned(module.get())) ++unsignedHandedOut;
             }
             // Wherever the swaps have taken it by now.
             for (const std::wstring& folder : {checked, other, aside}) {
@@ -248,9 +253,9 @@ TEST(VendorLinks, APathThroughAFolderLinkIsRefused) {
         EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, L"signature is not verified(VendorDllMgr::GetDeviceHandle)"));
         EXPECT_FALSE(tolvar_test::PathExists(marker));
     }
-    HMODULE module = nullptr;
-    ASSERT_TRUE(manager.GetDeviceHandle(module, "vendor_link_target\\VendorFixture.dll"));
-    FreeLibrary(module);
+    HMODULE loaded = nullptr;
+    ASSERT_TRUE(manager.GetDeviceHandle(loaded, "vendor_link_target\\VendorFixture.dll"));
+    UniqueModule(loaded).reset();  // unloaded here, before the markers are looked at
     EXPECT_TRUE(tolvar_test::PathExists(marker));
     DeleteFileW(marker.c_str());
 }

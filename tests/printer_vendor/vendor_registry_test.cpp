@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tolvar/printer_vendor/vendor_dll_mgr.h"
@@ -69,33 +70,28 @@ TEST(VendorScanAddress, AnyTextIsStoredAsIpAddr) {
 class LockedKey {
 public:
     LockedKey() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, READ_CONTROL | WRITE_DAC, &key) != ERROR_SUCCESS) return;
+        VxTolvar::win::UniqueHKey key;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, READ_CONTROL | WRITE_DAC, key.put()) != ERROR_SUCCESS) return;
         DWORD size = 0;
-        RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+        RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, nullptr, &size);
         saved_.resize(size);
-        if (size && RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, saved_.data(), &size) == ERROR_SUCCESS)
-            locked_ = SetSddl(key, L"D:P(D;;KA;;;WD)");
-        RegCloseKey(key);
+        if (size && RegGetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, saved_.data(), &size) == ERROR_SUCCESS)
+            locked_ = SetSddl(key.get(), L"D:P(D;;KA;;;WD)");
     }
     ~LockedKey() {
         if (!locked_) return;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
-            RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, saved_.data());
-            RegCloseKey(key);
-        }
+        VxTolvar::win::UniqueHKey key;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, WRITE_DAC, key.put()) == ERROR_SUCCESS)
+            RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, saved_.data());
     }
     bool locked() const { return locked_; }
 
 private:
     static bool SetSddl(HKEY key, const wchar_t* sddl) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        VxTolvar::win::UniqueLocal descriptor;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor.put(), nullptr))
             return false;
-        bool ok = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
-        LocalFree(descriptor);
-        return ok;
+        return RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor.get()) == ERROR_SUCCESS;
     }
     std::vector<unsigned char> saved_;
     bool locked_ = false;
@@ -110,9 +106,11 @@ TEST(VendorScanAddress, AKeyThatCannotBeOpenedGives2011) {
     {
         LockedKey locked;
         ASSERT_TRUE(locked.locked());
-        HKEY probe = nullptr;
-        LONG access = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &probe);
-        if (probe) RegCloseKey(probe);
+        LONG access = ERROR_SUCCESS;
+        {
+            VxTolvar::win::UniqueHKey probe;
+            access = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, probe.put());
+        }
         if (access == ERROR_SUCCESS) GTEST_SKIP() << "Wine does not apply the key's access list here";
         result = manager.SetDriverScanIpPath(L"10.0.0.2");
     }

@@ -95,8 +95,8 @@ protected:
         std::wstring desktopPath = std::wstring(station) + L"\\" + desktopName;
         {
             NullDisplayDriver driver;
-            desktop_ = CreateDesktopW(desktopName.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-            ASSERT_NE(desktop_, nullptr) << GetLastError();
+            desktop_.reset(CreateDesktopW(desktopName.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+            ASSERT_TRUE(desktop_.valid()) << GetLastError();
             STARTUPINFOW startup = {};
             startup.cb = sizeof startup;
             startup.lpDesktop = &desktopPath[0];
@@ -115,14 +115,14 @@ protected:
     void TearDown() override {
         if (stop_) SetEvent(stop_.get());
         if (tray_) WaitForSingleObject(tray_.get(), 10000);
-        if (desktop_) CloseDesktop(desktop_);
+        desktop_.reset();
     }
     // Runs `work` on a thread attached to the private desktop (FindWindow looks at the calling
     // thread's desktop).
     void OnShellDesktop(const std::function<void()>& work) {
         bool attached = false;
         std::thread worker([&] {
-            attached = SetThreadDesktop(desktop_) != FALSE;
+            attached = SetThreadDesktop(desktop_.get()) != FALSE;
             if (attached) work();
         });
         worker.join();
@@ -131,7 +131,7 @@ protected:
 
     VxTolvar::win::UniqueHandle ready_, stop_, tray_;
     DWORD trayPid_ = 0;
-    HDESK desktop_ = nullptr;
+    VxTolvar::win::UniqueDesktop desktop_;
 };
 
 std::wstring TokenUserSid(HANDLE token) {

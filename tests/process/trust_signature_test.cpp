@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "core/win_handles.h"
 #include "process/signer_names.h"
 #include "support/temp_dir.h"
 
@@ -133,14 +134,12 @@ TEST_P(SignatureTest, UntrustedRootOrExpiredCertificateIsRefused) {
 
 TEST(TestRoot, IsInTheMachineRootStoreOfThisPrefix) {
     // Put there by tests/wine/setup.d/20-test-root.sh; on Windows the chains depend on it.
-    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                     CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_READONLY_FLAG, L"Root");
-    ASSERT_NE(store, nullptr);
-    PCCERT_CONTEXT found = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SUBJECT_STR_W,
-                                                      L"Tolvar Test Root CA", nullptr);
-    EXPECT_NE(found, nullptr) << "the test root CA is not installed in LocalMachine\\Root";
-    if (found) CertFreeCertificateContext(found);
-    CertCloseStore(store, 0);
+    VxTolvar::win::UniqueCertStore store(CertOpenStore(
+        CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_READONLY_FLAG, L"Root"));
+    ASSERT_TRUE(store.valid());
+    VxTolvar::win::UniqueCertContext found(CertFindCertificateInStore(
+        store.get(), X509_ASN_ENCODING, 0, CERT_FIND_SUBJECT_STR_W, L"Tolvar Test Root CA", nullptr));
+    EXPECT_TRUE(found.valid()) << "the test root CA is not installed in LocalMachine\\Root";
 }
 
 TEST(SignatureState, CheckedFileIsReleasedOnEveryPath) {
@@ -241,8 +240,9 @@ TEST(SignatureExtraBytes, ACertificateTableWithMoreThanTheSignatureIsRefused) {
 // hostile server never sends, a device may never answer.
 TEST(SignatureNotAFile, PipesAndDevicesAreRefusedWithoutWaiting) {
     const std::wstring pipe = L"\\\\.\\pipe\\tolvar_trust_" + std::to_wstring(GetCurrentProcessId());
-    HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    VxTolvar::win::UniqueFile server(
+        CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0, nullptr));
+    ASSERT_TRUE(server.valid()) << GetLastError();
     std::atomic<int> answers{0};
     std::atomic<bool> anyTrue{false};
     std::thread caller([&] {
@@ -255,7 +255,7 @@ TEST(SignatureNotAFile, PipesAndDevicesAreRefusedWithoutWaiting) {
     const ULONGLONG deadline = GetTickCount64() + 30000;
     while (answers < 3 && GetTickCount64() < deadline) Sleep(10);
     const bool finished = answers == 3;
-    CloseHandle(server);  // a caller stuck in a read on the pipe gets an error and returns
+    server.reset();  // a caller stuck in a read on the pipe gets an error and returns
     caller.join();
     EXPECT_TRUE(finished) << "the check of a named pipe did not return within 30 seconds";
     EXPECT_FALSE(anyTrue);

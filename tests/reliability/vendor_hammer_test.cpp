@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "hammer_inputs.h"
 #include "printer_vendor/vendor_test_app.h"
 #include "support/temp_dir.h"
@@ -588,8 +589,8 @@ private:
 
     static void Find(const std::wstring& folder, std::vector<std::wstring>& markers) {
         WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) return;
+        VxTolvar::win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+        if (!find) return;
         do {
             const std::wstring name = data.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -599,8 +600,7 @@ private:
             } else if (name.find(L".loaded") != std::wstring::npos || name.find(L".unsigned-ran") != std::wstring::npos) {
                 markers.push_back(path);
             }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+        } while (FindNextFileW(find.get(), &data));
     }
 
     ProbeApp app_;

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/win_handles.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tolvar/streams/memory_stream.h"
@@ -248,12 +249,13 @@ TEST(HandleStreamTest, SetSizeOnAReadOnlyHandleIsLoggedAndTheHandleIsNotOwned) {
     TempDir dir;
     const std::wstring path = dir.File(L"r.bin");
     ASSERT_TRUE(tolvar_test::WriteFileBytes(path, "0123456789"));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    VxTolvar::win::UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file.valid());
     {
-        HandleStream stream(file);
+        HandleStream stream(file.get());
         HandleStream copy(stream);
-        EXPECT_EQ(copy.Handle(), file);
+        EXPECT_EQ(copy.Handle(), file.get());
         LogCapture log;
         stream.SetSize(4);
         EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, L"set stream size failed!(VxTolvar::HandleStream::SetSize)"));
@@ -266,8 +268,8 @@ TEST(HandleStreamTest, SetSizeOnAReadOnlyHandleIsLoggedAndTheHandleIsNotOwned) {
     }
     // Still open after both streams went.
     LARGE_INTEGER size;
-    EXPECT_TRUE(GetFileSizeEx(file, &size));
-    CloseHandle(file);
+    EXPECT_TRUE(GetFileSizeEx(file.get(), &size));
+    file.reset();
 
     HandleStream null(nullptr);
     char c;

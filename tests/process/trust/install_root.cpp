@@ -8,21 +8,22 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/win_handles.h"
+
 namespace {
 
 bool ReadWholeFile(const wchar_t* path, std::vector<BYTE>& bytes) {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    VxTolvar::win::UniqueFile file(
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1 << 20);
+    bool ok = GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && size.QuadPart < (1 << 20);
     if (ok) {
         bytes.resize(static_cast<size_t>(size.QuadPart));
         DWORD read = 0;
-        ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+        ok = ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
              read == bytes.size();
     }
-    CloseHandle(file);
     return ok;
 }
 
@@ -38,17 +39,17 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "install_test_root: cannot read the certificate (error %lu)\n", GetLastError());
         return 1;
     }
-    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                     CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
-    if (store == nullptr) {
+    VxTolvar::win::UniqueCertStore store(
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root"));
+    if (!store) {
         std::fprintf(stderr, "install_test_root: cannot open the Root store (error %lu)\n", GetLastError());
         return 1;
     }
-    BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
+    BOOL added = CertAddEncodedCertificateToStore(store.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
                                                   der.data(), static_cast<DWORD>(der.size()),
                                                   CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     DWORD error = added ? 0 : GetLastError();
-    CertCloseStore(store, 0);
+    store.reset();
     if (!added) {
         std::fprintf(stderr, "install_test_root: the certificate was not added (error 0x%lx)\n", error);
         return 1;
