@@ -55,7 +55,9 @@ long long CopyBetween(Stream& from, Stream& to, long long count) {
 long long Stream::Size() {
     const long long position = Seek(0, SeekCurrent);
     const long long size = Seek(0, SeekEnd);
-    if (position >= 0) Seek(position, SeekBegin);
+    // Back to where it was, even before the start (a memory stream may stand there); for a
+    // stream whose first seek failed (-1) this seek fails too and changes nothing.
+    Seek(position, SeekBegin);
     return size;
 }
 

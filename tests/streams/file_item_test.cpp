@@ -280,7 +280,9 @@ TEST(HandleSimpleFileTest, NamesThatLeaveTheRootAreRefused) {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.File(L"outside.txt"), "secret"));
     ASSERT_TRUE(tolvar_test::MakeDirs(dir.File(L"root")));
-    for (const wchar_t* name : {L"..\\outside.txt", L"x\\..\\..\\outside.txt", L"../outside.txt", L".. \\outside.txt"}) {
+    // NUL and nul.txt would open the null device, wherever they stand.
+    for (const wchar_t* name : {L"..\\outside.txt", L"x\\..\\..\\outside.txt", L"../outside.txt", L".. \\outside.txt",
+                                L"NUL", L"sub\\nul.txt"}) {
         SimpleFileItem item;
         item.RelativeName = name;
         HandleSimpleFile file(dir.File(L"root"), item);
@@ -292,6 +294,12 @@ TEST(HandleSimpleFileTest, NamesThatLeaveTheRootAreRefused) {
     absolute.RelativeName = dir.File(L"outside.txt");
     HandleSimpleFile file(dir.File(L"root"), absolute);
     EXPECT_FALSE(file.Open(0));
+    // An empty root is "\": a name that starts with a separator would make it "\\server\share\...".
+    SimpleFileItem share;
+    share.RelativeName = L"\\server\\share\\x.txt";
+    HandleSimpleFile fromEmptyRoot(L"", share);
+    EXPECT_FALSE(fromEmptyRoot.Open(0));
+    EXPECT_EQ(fromEmptyRoot.GetLastErrorCode(), static_cast<unsigned int>(ERROR_INVALID_NAME));
 }
 
 }  // namespace

@@ -56,6 +56,12 @@ TEST(MemoryStream, WritesReadsSeeksAndSizes) {
     s.Seek(-1, SeekBegin);
     EXPECT_EQ(s.Read(buffer, 1), 0u);
     EXPECT_EQ(s.Write("y", 1), 0u);
+    // Size() seeks to the end and back: a position before the start is kept too.
+    for (long long position : {-1LL, -5LL, 100000LL}) {
+        s.Seek(position, SeekBegin);
+        EXPECT_EQ(s.Size(), 8193);
+        EXPECT_EQ(s.Position(), position);
+    }
 }
 
 TEST(MemoryStream, WritingPastTheEndFillsTheGapWithZeros) {

@@ -36,10 +36,10 @@ int CompareContent(const char* content, size_t size, const char* text, size_t te
                    bool ignoreCase);
 
 // The bytes as UTF-16 little-endian code units: (size + 1) / 2 units, an odd last byte taken
-// with a zero high byte.
+// with a zero high byte. Char holds a code unit (wchar_t is wider than that off Windows).
 template <typename Char>
 std::basic_string<Char> BytesAsUtf16LE(const char* bytes, size_t size) {
-    static_assert(sizeof(Char) == 2, "UTF-16 code units");
+    static_assert(sizeof(Char) >= 2, "UTF-16 code units");
     std::basic_string<Char> out((size + 1) / 2, Char(0));
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     for (size_t i = 0; i < out.size(); ++i) {
