@@ -84,7 +84,9 @@ TEST_F(HostUserSettings, CountryIsTheUsersGeoNameInUtf8OrUs) {
     ASSERT_TRUE(geo.ok());
     LogCapture log;
     ASSERT_TRUE(geo.SetString(L"DE"));
-    EXPECT_EQ(Tolvar::GetCountryCode(), "DE");
+    EXPECT_EQ(Tolvar::GetCountryCode(), "DE")
+        << "console user SID now: " << tolvar_test::Narrow(VxTolvar::ProcessUtils::GetCurrentUserSidstr())
+        << ", when the test began: " << tolvar_test::Narrow(sid_);
     ASSERT_TRUE(geo.SetString(L"\u00c5X"));  // not ANSI-only: the answer is UTF-8
     EXPECT_EQ(Tolvar::GetCountryCode(), "\xC3\x85X");
     ASSERT_TRUE(geo.SetString(L""));

@@ -95,8 +95,9 @@ public:
 
     // Opens root path + the item's RelativeName with FileOpen's `mode`; true when open (also
     // when it already was). A RelativeName that could leave the root (a ".." component, a
-    // drive or stream colon, an embedded NUL) is refused with ERROR_INVALID_NAME. On failure
-    // the last error code and its system message are kept.
+    // drive or stream colon, an embedded NUL, a leading separator) or that names a device (CON,
+    // NUL, COM1, ... in any folder) is refused with ERROR_INVALID_NAME. On failure the last
+    // error code and its system message are kept.
     bool Open(unsigned int mode);
     void Close();
 
