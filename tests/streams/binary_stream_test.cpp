@@ -13,22 +13,14 @@
 #include "support/temp_dir.h"
 #include "tolvar/streams/binary_stream.h"
 #include "tolvar/streams/memory_stream.h"
+#include "streams/pure/hex_text.h"
 
 using namespace VxTolvar;
 using tolvar_test::LogCapture;
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using tolvar_test::Hex;
 
 template <typename Write>
 std::string Written(Write write) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "streams/pure/file_item_record.h"
+#include "hex_text.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -57,16 +58,7 @@ private:
     size_t at_ = 0;
 };
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using tolvar_test::Hex;
 
 std::string Bytes(const char* hex) {
     std::string out;
