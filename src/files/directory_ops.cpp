@@ -1,14 +1,14 @@
 #include "tolvar/files/directory_ops.h"
 
-#include <shellapi.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/log.h"
+#include "core/text_convert.h"
 #include "core/win_handles.h"
+#include "files/dir_handle.h"
 #include "files/files_internal.h"
 #include "files/pure/file_rules.h"
 #include "files/pure/path_rules.h"
@@ -20,138 +20,110 @@ namespace VxTolvar {
 namespace {
 
 constexpr DWORD kCopyChunk = 65536;
-constexpr FILEOP_FLAGS kShellDeleteFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
 
-// The narrow and wide Windows calls of the recursive delete.
-struct NarrowCalls {
-    using String = std::string;
-    using FindData = WIN32_FIND_DATAA;
-    static HANDLE FindFirst(const String& p, FindData* d) { return FindFirstFileA(p.c_str(), d); }
-    static BOOL FindNext(HANDLE h, FindData* d) { return FindNextFileA(h, d); }
-    static DWORD Attributes(const String& p) { return GetFileAttributesA(p.c_str()); }
-    static BOOL RemoveFolder(const String& p) { return RemoveDirectoryA(p.c_str()); }
-    static BOOL RemoveFile(const String& p) { return DeleteFileA(p.c_str()); }
-};
-struct WideCalls {
-    using String = std::wstring;
-    using FindData = WIN32_FIND_DATAW;
-    static HANDLE FindFirst(const String& p, FindData* d) { return FindFirstFileW(p.c_str(), d); }
-    static BOOL FindNext(HANDLE h, FindData* d) { return FindNextFileW(h, d); }
-    static DWORD Attributes(const String& p) { return GetFileAttributesW(p.c_str()); }
-    static BOOL RemoveFolder(const String& p) { return RemoveDirectoryW(p.c_str()); }
-    static BOOL RemoveFile(const String& p) { return DeleteFileW(p.c_str()); }
-};
+std::atomic<files_detail::TreeWalkHook> treeWalkHook{nullptr};
 
-template <typename String>
-bool IsDotOrDotDot(const String& name) {
-    return name.size() <= 2 && !name.empty() && name[0] == '.' && (name.size() == 1 || name[1] == '.');
+void BeforeOpening(const std::wstring& name) {
+    if (files_detail::TreeWalkHook hook = treeWalkHook.load()) hook(name);
 }
 
-// A link is removed as what it shows itself as, never entered and never changed through (its
-// attributes are left alone: setting them may reach the target).
-template <typename Calls>
-BOOL RemoveLink(const typename Calls::String& path, DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Calls::RemoveFolder(path) : Calls::RemoveFile(path);
+using dir_handle::ChildEntry;
+using dir_handle::HandleFacts;
+using dir_handle::HeldFolder;
+
+// Rights of a folder the delete walk holds: it is listed, its children are opened relative
+// to it, and it is deleted through the same handle once empty.
+constexpr ACCESS_MASK kDeleteFolderRights = DELETE | FILE_WRITE_ATTRIBUTES;
+// Entries are opened for delete alone; other openers may share them as they like.
+constexpr ULONG kEntryShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Whether read-only entries are made writable before they go.
+enum class ReadOnly { Keep, Clear };
+
+// Deletes one entry that is not walked into (a file, or a link of any kind) through its own
+// handle. A link goes only when its handle is the link itself: under Wine the handle of a
+// Linux folder link is its target (the listing alone shows the link), and a file link cannot
+// be told from its target except by the handle's name, which the open checks. Either way the
+// entry then stays, and nothing outside the tree is touched.
+bool DeleteEntry(const HeldFolder& parent, const ChildEntry& entry, ReadOnly readOnly) {
+    BeforeOpening(entry.name);
+    win::UniqueHandle handle;
+    HandleFacts facts;
+    const ACCESS_MASK rights = DELETE | (readOnly == ReadOnly::Clear ? FILE_WRITE_ATTRIBUTES : 0);
+    if (parent.OpenEntry(entry.name, rights, kEntryShare, handle, facts) != ERROR_SUCCESS) return false;
+    if (entry.IsLink() && !facts.IsLink()) return false;
+    if (facts.IsFolder() && !facts.IsLink()) return false;  // a folder swapped in since the listing
+    // A link's own attributes are left alone: on some systems setting them reaches the target.
+    if (readOnly == ReadOnly::Clear && !facts.IsLink() && (facts.attributes & FILE_ATTRIBUTE_READONLY)) {
+        dir_handle::SetAttributesByHandle(handle.get(), FILE_ATTRIBUTE_NORMAL);
+    }
+    return dir_handle::DeleteByHandle(handle.get()) == ERROR_SUCCESS;
 }
 
-template <typename Calls>
-int DeleteDeep(const typename Calls::String& path) {
-    using String = typename Calls::String;
-    const DWORD own = Calls::Attributes(path);
-    if (own != INVALID_FILE_ATTRIBUTES && portable::IsLinkEntry(own)) return RemoveLink<Calls>(path, own);
-    typename Calls::FindData entry;
-    String pattern = path;
-    for (char c : std::string("\\*.*")) pattern += static_cast<typename String::value_type>(c);
-    win::UniqueFind find(Calls::FindFirst(pattern, &entry));
-    if (find) {
-        do {
-            const String name = entry.cFileName;
-            if (IsDotOrDotDot(name)) continue;
-            String child = path;
-            child += static_cast<typename String::value_type>('\\');
-            child += name;
-            if (portable::IsLinkEntry(entry.dwFileAttributes)) {
-                RemoveLink<Calls>(child, entry.dwFileAttributes);
-            } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteDeep<Calls>(child);
-            } else {
-                Calls::RemoveFile(child);
+// One held folder of the walk and the entries still to visit.
+struct Level {
+    HeldFolder folder;
+    std::vector<ChildEntry> entries;
+    size_t next = 0;
+};
+
+// Empties the held `top` and deletes it through its handle: folders are held from listing to
+// removal, and every entry is reached relative to its held parent, never by a name that could
+// lead elsewhere. Iterative, so the depth of a tree costs heap, not stack. True when `top`
+// itself was deleted.
+bool DeleteHeldTree(HeldFolder top, ReadOnly readOnly) {
+    std::vector<Level> stack;
+    stack.emplace_back();
+    stack.back().folder = std::move(top);
+    stack.back().folder.List(stack.back().entries);
+    bool topDeleted = false;
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next < level.entries.size()) {
+            const ChildEntry& entry = level.entries[level.next++];
+            if (!entry.IsFolder() || entry.IsLink()) {
+                DeleteEntry(level.folder, entry, readOnly);
+                continue;
             }
-        } while (Calls::FindNext(find.get(), &entry));
-    }
-    find.reset();
-    return Calls::RemoveFolder(path);
-}
-
-// One folder's step of DeletePathFiles: its files (and links) go, its subfolders are appended
-// to `toEmpty`; the number appended, 0 also when the folder cannot be listed.
-size_t DeleteFiles(const std::wstring& folder, std::vector<std::wstring>& toEmpty) {
-    const std::wstring base = portable::IncludeTrailingPathDelimiter(folder);
-    WIN32_FIND_DATAW entry;
-    win::UniqueFind find(FindFirstFileW((base + L"*.*").c_str(), &entry));
-    if (!find) return 0;
-    size_t appended = 0;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (IsDotOrDotDot(name)) continue;
-        const std::wstring child = base + name;
-        if (portable::IsLinkEntry(entry.dwFileAttributes)) {
-            RemoveLink<WideCalls>(child, entry.dwFileAttributes);
-        } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            toEmpty.push_back(child);
-            ++appended;
-        } else {
-            SetFileAttributesW(child.c_str(), 0);
-            DeleteFileW(child.c_str());
+            BeforeOpening(entry.name);
+            HeldFolder child;
+            const DWORD opened = level.folder.OpenFolder(entry.name, child, kDeleteFolderRights);
+            if (opened == dir_handle::kErrorLinkRefused) {
+                // Swapped for a link since the listing: removed as one.
+                ChildEntry asLink = entry;
+                asLink.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+                DeleteEntry(level.folder, asLink, readOnly);
+                continue;
+            }
+            if (opened != ERROR_SUCCESS) continue;
+            Level below;
+            below.folder = std::move(child);
+            below.folder.List(below.entries);
+            stack.push_back(std::move(below));
+            continue;
         }
-    } while (FindNextFileW(find.get(), &entry));
-    if (!files_detail::CloseFind(find)) LogInfo("VxTolvar::DeleteFiles", "FindClose failed");
-    return appended;
+        if (readOnly == ReadOnly::Clear) dir_handle::SetAttributesByHandle(level.folder.get(), FILE_ATTRIBUTE_NORMAL);
+        const bool deleted = dir_handle::DeleteByHandle(level.folder.get()) == ERROR_SUCCESS;
+        if (stack.size() == 1) topDeleted = deleted;
+        stack.pop_back();  // the handle closes: the folder goes now
+    }
+    return topDeleted;
 }
 
-int DeleteWithoutRecursion(const std::wstring& path) {
-    const DWORD own = GetFileAttributesW(path.c_str());
-    if (own != INVALID_FILE_ATTRIBUTES && portable::IsLinkEntry(own)) return RemoveLink<WideCalls>(path, own);
-    std::vector<std::wstring> toEmpty;
-    std::vector<std::wstring> emptied;  // still holding subfolders when they were emptied
-    DeleteFiles(path, toEmpty);
-    while (!toEmpty.empty()) {
-        const std::wstring folder = toEmpty.back();
-        toEmpty.pop_back();
-        if (DeleteFiles(folder, toEmpty) > 0) {
-            emptied.push_back(folder);
-        } else {
-            SetFileAttributesW(folder.c_str(), 0);
-            RemoveDirectoryW(folder.c_str());
-        }
-    }
-    while (!emptied.empty()) {  // children were added after their parents: they go first
-        SetFileAttributesW(emptied.back().c_str(), 0);
-        RemoveDirectoryW(emptied.back().c_str());
-        emptied.pop_back();
-    }
-    SetFileAttributesW(path.c_str(), 0);
-    return RemoveDirectoryW(path.c_str());
-}
-
-// True when `path` is a link or a reparse point lies anywhere below it (links not entered).
-bool TreeHoldsLinks(const std::wstring& path) {
-    const DWORD own = GetFileAttributesW(path.c_str());
-    if (own == INVALID_FILE_ATTRIBUTES) return false;
-    if (portable::IsLinkEntry(own)) return true;
-    if (!(own & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    WIN32_FIND_DATAW entry;
-    win::UniqueFind find(FindFirstFileW((portable::IncludeTrailingPathDelimiter(path) + L"*").c_str(), &entry));
-    if (!find) return false;
-    do {
-        const std::wstring name = entry.cFileName;
-        if (IsDotOrDotDot(name)) continue;
-        if (portable::IsLinkEntry(entry.dwFileAttributes)) return true;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            TreeHoldsLinks(portable::IncludeTrailingPathDelimiter(path) + name))
-            return true;
-    } while (FindNextFileW(find.get(), &entry));
-    return false;
+// The delete of the three tree functions. `path` itself may be a link: it is removed as one
+// when its handle is the link (Windows); under Wine, where only its name shows the link, it is
+// left, since every call that reaches it there acts on the target.
+int DeleteTree(const std::wstring& path, ReadOnly readOnly) {
+    HeldFolder top;
+    const DWORD opened = HeldFolder::Open(path, top, kDeleteFolderRights);
+    if (opened == ERROR_SUCCESS) return DeleteHeldTree(std::move(top), readOnly) ? 1 : 0;
+    if (opened != dir_handle::kErrorLinkRefused) return 0;
+    win::UniqueHandle link;
+    HandleFacts facts;
+    DWORD nameAttributes = 0;
+    if (dir_handle::OpenPathEntry(path, DELETE, kEntryShare, link, facts, nameAttributes) != ERROR_SUCCESS) return 0;
+    if (!facts.IsLink()) return 0;
+    return dir_handle::DeleteByHandle(link.get()) == ERROR_SUCCESS ? 1 : 0;
 }
 
 bool SamePath(const char* a, const char* b) {
@@ -245,36 +217,30 @@ int CreateDeep(const char* path, SECURITY_ATTRIBUTES* attributes) {
 
 }  // namespace
 
+void files_detail::SetTreeWalkHook(TreeWalkHook hook) { treeWalkHook.store(hook); }
+
 void DeleteDirectory(const wchar_t* path) {
     GuardedVoid("VxTolvar::DeleteDirectory", [&] {
         if (!path || portable::IsRefusedDeleteTreePath(std::wstring(path))) return;
-        // The shell's delete walks through links (under Wine it empties their targets), so a
-        // tree holding any is deleted by the walk that leaves links' targets alone.
-        if (TreeHoldsLinks(path)) {
-            DeleteWithoutRecursion(path);
-            return;
-        }
-        std::wstring from = path;
-        from.append(2, L'\0');  // the list ends with an empty name
-        SHFILEOPSTRUCTW operation = {};
-        operation.wFunc = FO_DELETE;
-        operation.pFrom = from.c_str();
-        operation.fFlags = kShellDeleteFlags;
-        SHFileOperationW(&operation);
+        // Not the shell's delete: it walks by name and through links (under Wine it empties
+        // their targets), and costs a dozen directory reads per file there.
+        DeleteTree(portable::ExcludeTrailingPathDelimiter(std::wstring(path)), ReadOnly::Clear);
     });
 }
 
 int DeleteDeepDirectory(const char* path) {
     return Guarded("VxTolvar::DeleteDeepDirectory", 0, [&] {
         if (!path || portable::IsRefusedDeleteTreePath(std::string(path))) return 0;
-        return DeleteDeep<NarrowCalls>(std::string(path));
+        const std::wstring wide = text_convert::AnsiToWide(path);
+        if (wide.empty()) return 0;
+        return DeleteTree(portable::ExcludeTrailingPathDelimiter(wide), ReadOnly::Keep);
     });
 }
 
 int DeleteDeepDirectoryW(const std::wstring& path) {
     return Guarded("VxTolvar::DeleteDeepDirectoryW", 0, [&] {
         if (portable::IsRefusedDeleteTreePath(path)) return 0;
-        return DeleteDeep<WideCalls>(path);
+        return DeleteTree(portable::ExcludeTrailingPathDelimiter(path), ReadOnly::Keep);
     });
 }
 
@@ -294,7 +260,7 @@ void GetFolderAllFile(const std::wstring& folder, std::vector<std::wstring>& fil
 int DeletePathFiles(const std::wstring& path) {
     return Guarded("VxTolvar::DeletePathFiles", 0, [&] {
         if (portable::IsRefusedDeleteTreePath(path)) return 0;
-        return DeleteWithoutRecursion(portable::ExcludeTrailingPathDelimiter(path));
+        return DeleteTree(portable::ExcludeTrailingPathDelimiter(path), ReadOnly::Clear);
     });
 }
 

@@ -30,8 +30,8 @@ void ListFolderFiles(const std::wstring& folder, std::vector<std::wstring>& file
     if (!find) return;
     do {
         const std::wstring name = entry.cFileName;
-        if (portable::IsLinkEntry(entry.dwFileAttributes)) continue;  // a link: not ours to list
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (portable::IsLinkEntry(entry.dwFileAttributes)) continue;  // a folder link: never entered
             if (!name.empty() && name[0] == L'.') continue;  // ".", ".." and dot-folders
             ListFolderFiles(folder + L"\\" + name, files, findCloseOperation);
         } else {

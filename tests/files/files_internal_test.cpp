@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "files/files_internal.h"
+#include "support/temp_dir.h"
+#include "support/wine.h"
+#include "tolvar/files/directory_ops.h"
+#include "unix_side.h"
 
 namespace {
 
@@ -21,6 +27,159 @@ TEST(EveryoneAcl, OneEntryGrantingTheWorldGroupEveryRight) {
                                                                      DACL_SECURITY_INFORMATION, &text, nullptr));
     win::UniqueLocal owned(text);
     EXPECT_STREQ(text, L"D:(A;;0xffffffff;;;WD)");
+}
+
+}  // namespace
+
+// ---- tree deletes against links, made and swapped from the other side ------------------------
+
+namespace {
+
+using tolvar_test::PathExists;
+using tolvar_test::ReadFileBytes;
+using tolvar_test::TempDir;
+using tolvar_test::WriteFileBytes;
+
+enum class Delete { Deep, DeepWide, PathFiles, Directory };
+
+const char* NameOf(Delete d) {
+    switch (d) {
+        case Delete::Deep: return "DeleteDeepDirectory";
+        case Delete::DeepWide: return "DeleteDeepDirectoryW";
+        case Delete::PathFiles: return "DeletePathFiles";
+        default: return "DeleteDirectory";
+    }
+}
+
+void RunDelete(Delete d, const std::wstring& root) {
+    switch (d) {
+        case Delete::Deep: DeleteDeepDirectory(tolvar_test::Narrow(root).c_str()); break;
+        case Delete::DeepWide: DeleteDeepDirectoryW(root); break;
+        case Delete::PathFiles: DeletePathFiles(root); break;
+        case Delete::Directory: DeleteDirectory(root.c_str()); break;
+    }
+}
+
+// dir\canary (outside every tree): keep.txt, ro.txt (read-only), inner\deep.txt; dir\empty (an
+// empty folder, which Wine deletes when asked to remove a link to it).
+struct Canary {
+    explicit Canary(const TempDir& dir) : root(dir.File(L"canary")), empty(dir.File(L"empty")) {
+        EXPECT_TRUE(WriteFileBytes(root + L"\\keep.txt", "keep"));
+        EXPECT_TRUE(WriteFileBytes(root + L"\\ro.txt", "read-only"));
+        EXPECT_TRUE(WriteFileBytes(root + L"\\inner\\deep.txt", "deep"));
+        EXPECT_TRUE(SetFileAttributesW((root + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_TRUE(tolvar_test::MakeDirs(empty));
+    }
+    ~Canary() { SetFileAttributesW((root + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL); }
+    void ExpectIntact(const char* what) const {
+        EXPECT_EQ(ReadFileBytes(root + L"\\keep.txt"), "keep") << what;
+        EXPECT_EQ(ReadFileBytes(root + L"\\ro.txt"), "read-only") << what;
+        EXPECT_EQ(ReadFileBytes(root + L"\\inner\\deep.txt"), "deep") << what;
+        EXPECT_NE(GetFileAttributesW((root + L"\\ro.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << what;
+        EXPECT_TRUE(PathExists(empty)) << what;
+    }
+    std::wstring root;
+    std::wstring empty;
+};
+
+void LayOutPlainTree(const std::wstring& tree) {
+    ASSERT_TRUE(WriteFileBytes(tree + L"\\top.txt", "top"));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteFileBytes(tree + L"\\sub\\f" + std::to_wstring(i) + L".txt", "f"));
+}
+
+constexpr Delete kEveryDelete[] = {Delete::Deep, Delete::DeepWide, Delete::PathFiles, Delete::Directory};
+
+TEST(TreeDeletesAgainstLinks, LinksInTheTreeNeverReachTheirTargets) {
+    const std::string unavailable = files_test::LinksUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    for (Delete d : kEveryDelete) {
+        TempDir dir;
+        Canary canary(dir);
+        const std::wstring tree = dir.File(L"tree");
+        LayOutPlainTree(tree);
+        ASSERT_TRUE(files_test::MakeLink(tree + L"\\file-link", canary.root + L"\\keep.txt", false));
+        ASSERT_TRUE(files_test::MakeLink(tree + L"\\sub\\ro-link", canary.root + L"\\ro.txt", false));
+        ASSERT_TRUE(files_test::MakeLink(tree + L"\\folder-link", canary.root, true));
+        ASSERT_TRUE(files_test::MakeLink(tree + L"\\sub\\empty-link", canary.empty, true));
+        RunDelete(d, tree);
+        canary.ExpectIntact(NameOf(d));
+        EXPECT_FALSE(PathExists(tree + L"\\top.txt")) << NameOf(d);
+        EXPECT_FALSE(PathExists(tree + L"\\sub\\f0.txt")) << NameOf(d);
+        // Windows removes each link through its own handle. Under Wine every handle of a Linux
+        // link is its target, so the links stay (and so do the folders holding them).
+        if (!tolvar_test::RunningUnderWine()) {
+            EXPECT_FALSE(PathExists(tree)) << NameOf(d);
+        }
+    }
+}
+
+// The swap of the seam: once, when the walk is about to open `trigger`, `victim` becomes a
+// link to the canary.
+struct Swap {
+    std::wstring trigger;
+    std::wstring victim;
+    std::wstring movedTo;
+    std::wstring target;
+    bool done = false;
+    bool swapped = false;
+};
+Swap* activeSwap = nullptr;
+
+void SwapOnce(const std::wstring& entryName) {
+    Swap* s = activeSwap;
+    if (!s || s->done || entryName != s->trigger) return;
+    s->done = true;
+    s->swapped = files_test::SwapForFolderLink(s->victim, s->movedTo, s->target);
+}
+
+struct HookScope {
+    explicit HookScope(Swap& swap) {
+        activeSwap = &swap;
+        files_detail::SetTreeWalkHook(&SwapOnce);
+    }
+    ~HookScope() {
+        files_detail::SetTreeWalkHook(nullptr);
+        activeSwap = nullptr;
+    }
+};
+
+// A subfolder swapped for a link between the listing of its parent and its own open (what a
+// junction does on Windows in a race); and the folder the walk holds, renamed away and
+// replaced by a link, while the walk deletes inside it.
+TEST(TreeDeletesAgainstLinks, AFolderSwappedForALinkDuringTheWalk) {
+    const std::string unavailable = files_test::LinksUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    for (Delete d : kEveryDelete) {
+        for (const wchar_t* trigger : {L"sub", L"f0.txt"}) {
+            TempDir dir;
+            Canary canary(dir);
+            const std::wstring tree = dir.File(L"tree");
+            LayOutPlainTree(tree);
+            // The canary's own names, so that a walk led into it finds what it expects.
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_TRUE(WriteFileBytes(canary.root + L"\\f" + std::to_wstring(i) + L".txt", "canary"));
+            }
+            Swap swap{trigger, tree + L"\\sub", dir.File(L"moved"), canary.root};
+            {
+                HookScope hook(swap);
+                RunDelete(d, tree);
+            }
+            const std::string what = std::string(NameOf(d)) + " swap at " + tolvar_test::Narrow(trigger);
+            EXPECT_TRUE(swap.done) << what;
+            canary.ExpectIntact(what.c_str());
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(ReadFileBytes(canary.root + L"\\f" + std::to_wstring(i) + L".txt"), "canary") << what;
+            }
+            // On Windows the held folder cannot be renamed at all (it is held without delete
+            // sharing); renames from the Linux side ignore Wine's share modes.
+            if (!tolvar_test::RunningUnderWine() && std::wstring(trigger) == L"f0.txt") {
+                EXPECT_FALSE(swap.swapped) << what;
+            }
+            SetFileAttributesW((canary.root + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+            RemoveDirectoryW(swap.victim.c_str());  // the link, if the walk left it
+            DeleteFileW(swap.victim.c_str());
+        }
+    }
 }
 
 }  // namespace
