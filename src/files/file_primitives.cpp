@@ -67,23 +67,69 @@ bool IsFolder(DWORD attributes) {
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
-BOOL MakeFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr); }
-BOOL MakeFolder(const std::wstring& path) { return CreateDirectoryW(path.c_str(), nullptr); }
 
+DWORD Attributes(const char* path) { return GetFileAttributesA(path); }
+DWORD Attributes(const wchar_t* path) { return GetFileAttributesW(path); }
+BOOL MakeFolder(const char* path) { return CreateDirectoryA(path, nullptr); }
+BOOL MakeFolder(const wchar_t* path) { return CreateDirectoryW(path, nullptr); }
+
+// Every level of the chain is a prefix of `path`: the first `length` characters, read through
+// a NUL put in place for the call. No level is copied, so a deep path costs linear time.
+// No Windows path is longer (the \\?\ form included): a longer level neither exists nor can be
+// made, and is not handed to a call that would only spend time refusing it.
+constexpr size_t kLongestPath = 32767;
+
+template <typename String, typename Call>
+auto AtPrefix(String& path, size_t length, Call call) {
+    const auto saved = path[length];
+    path[length] = typename String::value_type();
+    auto result = call(path.c_str());
+    path[length] = saved;
+    return result;
+}
+
+// Finds the deepest level that exists, then creates the missing ones downwards: the levels
+// and results of the recursive rule (drop one trailing ""; done at an existing folder, at a
+// root that equals its own ExtractFilePath, or at an empty parent), without its recursion.
 template <typename String>
 bool Force(String path) {
     if (path.empty() || portable::HasEmbeddedNul(path)) return false;
-    path = portable::ExcludeTrailingPathDelimiter(path);
-    if (path.empty()) return IsFolder(Attributes(String(1, '\\')));  // the root of the current drive
-    if (IsFolder(Attributes(path))) return true;
-    // A drive ("C:") or a text that still ends with "\" names nothing to create.
-    if (path == portable::ExtractFilePath(path)) return IsFolder(Attributes(path));
-    const String parent = portable::ExtractFilePath(path);
-    if (!parent.empty() && !Force(parent)) return false;
-    MakeFolder(path);
-    // What exists afterwards decides: a short relative name counts only once it is there,
-    // and a folder another process made meanwhile counts as well.
-    return IsFolder(Attributes(path));
+    std::vector<size_t> missing;  // lengths of the levels to create, deepest first
+    size_t length = path.size();
+    bool baseExists = false;
+    for (;;) {
+        if (length > 0 && path[length - 1] == '\\') --length;
+        if (length == 0) {  // the root of the current drive
+            baseExists = IsFolder(Attributes(String(1, '\\')));
+            break;
+        }
+        if (length <= kLongestPath && IsFolder(AtPrefix(path, length, [](auto p) { return Attributes(p); }))) {
+            baseExists = true;
+            break;
+        }
+        size_t cut = length;  // ExtractFilePath: up to and including the last "\" or ":"
+        while (cut > 0 && path[cut - 1] != '\\' && path[cut - 1] != ':') --cut;
+        // A drive ("C:") or a text that still ends with "\" names nothing to create.
+        if (cut == length) {
+            baseExists = IsFolder(AtPrefix(path, length, [](auto p) { return Attributes(p); }));
+            break;
+        }
+        missing.push_back(length);
+        if (cut == 0) {
+            baseExists = true;
+            break;
+        }
+        length = cut;
+    }
+    if (!baseExists) return false;
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+        if (*level > kLongestPath) return false;
+        AtPrefix(path, *level, [](auto p) { return MakeFolder(p); });
+        // What exists afterwards decides: a short relative name counts only once it is there,
+        // and a folder another process made meanwhile counts as well.
+        if (!IsFolder(AtPrefix(path, *level, [](auto p) { return Attributes(p); }))) return false;
+    }
+    return true;
 }
 
 template <typename String>

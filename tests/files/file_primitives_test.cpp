@@ -244,6 +244,17 @@ TEST(FilesByName, CreateDirAndForceDirectories) {
     EXPECT_FALSE(wideRefused);
 }
 
+// A chain far deeper than any path can be: walked level by level without recursion, so it
+// gives false instead of overflowing the stack. The drive does not exist, so nothing is made.
+TEST(FilesByName, ForceDirectoriesOfAnAbsurdlyDeepPathFailsCleanly) {
+    ASSERT_EQ(GetDriveTypeW(L"Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+    std::wstring wide = L"Q:\\no-such-drive";
+    for (int i = 0; i < 20000; ++i) wide += L"\\a";
+    EXPECT_FALSE(ForceDirectories(wide));
+    EXPECT_FALSE(ForceDirectories(wide + L"\\"));
+    EXPECT_FALSE(ForceDirectories(Narrow(wide)));
+}
+
 TEST(FilesByName, SizeOrTimeChangedAndJunctions) {
     TempDir dir;
     const std::wstring file = dir.File(L"f.txt");
