@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <cstring>
 #include <vector>
 
@@ -149,12 +150,27 @@ bool SameFile(HANDLE source, const char* target) {
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// A name beside `target` that no other copy uses at the same time.
-std::string TemporaryNameBeside(const char* target) {
+// A name beside `target` that no other copy uses at the same time, in the wide form. Its
+// suffix makes it longer than the target, so past MAX_PATH it takes the \\?\ form, which
+// has no such limit: the temporary fits whenever the target does. "" when the target's full
+// path cannot be had.
+std::wstring TemporaryNameBeside(const char* target) {
     static std::atomic<unsigned> counter{0};
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%lx-%x.copying", GetCurrentProcessId(), counter.fetch_add(1));
-    return std::string(target) + suffix;
+    const std::wstring wideTarget = text_convert::AnsiToWide(target);
+    if (wideTarget.empty()) return L"";
+    std::vector<wchar_t> full(files_detail::kPathChars * 2);
+    DWORD n = GetFullPathNameW(wideTarget.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return L"";
+    wchar_t suffix[64];
+    std::swprintf(suffix, 64, L".%lx-%x.copying", GetCurrentProcessId(), counter.fetch_add(1));
+    std::wstring temporary = std::wstring(full.data(), n) + suffix;
+    if (temporary.size() < files_detail::kPathChars) return temporary;
+    if (temporary.compare(0, 2, L"\\\\") == 0) {
+        if (temporary.compare(0, 4, L"\\\\?\\") == 0) return temporary;  // the long form already
+        if (temporary.compare(0, 4, L"\\\\.\\") == 0) return L"";
+        return L"\\\\?\\UNC\\" + temporary.substr(2);
+    }
+    return L"\\\\?\\" + temporary;
 }
 
 int CopyWithSecurity(const char* source, const char* target, SECURITY_ATTRIBUTES* attributes) {
@@ -167,8 +183,9 @@ int CopyWithSecurity(const char* source, const char* target, SECURITY_ATTRIBUTES
     const DWORD existing = GetFileAttributesA(target);
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY)) return 0;
 
-    const std::string temporary = TemporaryNameBeside(target);
-    win::UniqueFile out(CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, attributes, CREATE_NEW,
+    const std::wstring temporary = TemporaryNameBeside(target);
+    if (temporary.empty()) return 0;
+    win::UniqueFile out(CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, attributes, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) return 0;
     bool complete = false;
@@ -192,8 +209,9 @@ int CopyWithSecurity(const char* source, const char* target, SECURITY_ATTRIBUTES
     }
     out.reset();
     in.reset();
-    if (!complete || !MoveFileExA(temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary.c_str());
+    if (!complete ||
+        !MoveFileExW(temporary.c_str(), text_convert::AnsiToWide(target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(temporary.c_str());
         return 0;
     }
     return 1;

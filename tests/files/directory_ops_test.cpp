@@ -372,3 +372,32 @@ TEST(CopyWithSecurity, AFailedCopyLeavesTheTargetAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Targets up to the longest path CopyFileA takes (259 characters): the temporary copy beside
+// the target is longer than the target, yet the copy succeeds wherever CopyFileA would.
+TEST(CopyWithSecurity, TargetsUpToTheLongestPathAreCopied) {
+    TempDir dir;
+    const std::wstring source = dir.File(L"source.txt");
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(source, "long-named copy"));
+    const std::wstring folder = dir.File(L"d");
+    ASSERT_TRUE(tolvar_test::MakeDirs(folder));
+    for (size_t length : {size_t(246), size_t(250), size_t(259)}) {
+        const size_t nameChars = length - folder.size() - 1;
+        ASSERT_LE(nameChars, 255u);
+        const std::wstring target = folder + L"\\" + std::wstring(nameChars - 4, L'n') + L".txt";
+        ASSERT_EQ(target.size(), length);
+        EXPECT_EQ(CopyFileWithSecurityAttr(Narrow(source).c_str(), Narrow(target).c_str(), nullptr), 1) << length;
+        EXPECT_EQ(tolvar_test::ReadFileBytes(target), "long-named copy") << length;
+        // ... and once more over the existing target.
+        EXPECT_EQ(CopyFileWithSecurityAttr(Narrow(source).c_str(), Narrow(target).c_str(), nullptr), 1) << length;
+        DeleteFileW(target.c_str());
+    }
+    // Nothing is left behind beside the targets.
+    WIN32_FIND_DATAW entry;
+    win::UniqueFind find(FindFirstFileW((folder + L"\\*.copying").c_str(), &entry));
+    EXPECT_FALSE(find.valid());
+}
+
+}  // namespace
