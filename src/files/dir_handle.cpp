@@ -171,6 +171,15 @@ DWORD HeldFolder::OpenEntry(const std::wstring& name, ACCESS_MASK access, ULONG 
     return ERROR_SUCCESS;
 }
 
+DWORD HeldFolder::OpenPlainEntry(const std::wstring& name, ACCESS_MASK access, ULONG share,
+                                 win::UniqueHandle& out) const {
+    win::UniqueHandle handle;
+    if (DWORD e = CreateRelative(get(), name, access, share, FILE_OPEN, 0, 0, handle)) return e;
+    if (DWORD e = CheckIsChild(name_, name, handle.get())) return e;
+    out = std::move(handle);
+    return ERROR_SUCCESS;
+}
+
 DWORD HeldFolder::OpenFolder(const std::wstring& name, HeldFolder& out, ACCESS_MASK rights, ULONG share) const {
     win::UniqueHandle handle;
     if (DWORD e = CreateRelative(get(), name, kFolderRights | rights, share, FILE_OPEN, FILE_DIRECTORY_FILE, 0, handle))

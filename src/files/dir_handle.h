@@ -89,6 +89,10 @@ public:
     DWORD OpenEntry(const std::wstring& name, ACCESS_MASK access, ULONG share, win::UniqueHandle& out,
                     HandleFacts& facts) const;
 
+    // OpenEntry without asking what the handle shows (one call fewer per entry, for a walk
+    // that acts the same on whatever the entry turned out to be).
+    DWORD OpenPlainEntry(const std::wstring& name, ACCESS_MASK access, ULONG share, win::UniqueHandle& out) const;
+
     // Every entry of the folder, through the handle, in the file system's order.
     DWORD List(std::vector<ChildEntry>& out) const;
 

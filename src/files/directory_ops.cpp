@@ -51,13 +51,18 @@ bool DeleteEntry(const HeldFolder& parent, const ChildEntry& entry, ReadOnly rea
     win::UniqueHandle handle;
     HandleFacts facts;
     const ACCESS_MASK rights = DELETE | (readOnly == ReadOnly::Clear ? FILE_WRITE_ATTRIBUTES : 0);
-    if (parent.OpenEntry(entry.name, rights, kEntryShare, handle, facts) != ERROR_SUCCESS) return false;
-    if (entry.IsLink() && !facts.IsLink()) return false;
-    if (facts.IsFolder() && !facts.IsLink()) return false;  // a folder swapped in since the listing
-    // A link's own attributes are left alone: on some systems setting them reaches the target.
-    if (readOnly == ReadOnly::Clear && !facts.IsLink() && (facts.attributes & FILE_ATTRIBUTE_READONLY)) {
-        dir_handle::SetAttributesByHandle(handle.get(), FILE_ATTRIBUTE_NORMAL);
+    if (!entry.IsLink()) {
+        // A plain file: whatever is there now, the handle is that entry itself (a link swapped
+        // in is removed as one, an empty folder swapped in goes, a full one refuses).
+        if (parent.OpenPlainEntry(entry.name, rights, kEntryShare, handle) != ERROR_SUCCESS) return false;
+        if (readOnly == ReadOnly::Clear && (entry.attributes & FILE_ATTRIBUTE_READONLY)) {
+            dir_handle::SetAttributesByHandle(handle.get(), FILE_ATTRIBUTE_NORMAL);
+        }
+        return dir_handle::DeleteByHandle(handle.get()) == ERROR_SUCCESS;
     }
+    // A link's own attributes are left alone: on some systems setting them reaches the target.
+    if (parent.OpenEntry(entry.name, DELETE, kEntryShare, handle, facts) != ERROR_SUCCESS) return false;
+    if (!facts.IsLink()) return false;
     return dir_handle::DeleteByHandle(handle.get()) == ERROR_SUCCESS;
 }
 
