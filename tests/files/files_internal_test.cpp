@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "files/files_internal.h"
 #include "support/temp_dir.h"
@@ -180,6 +182,28 @@ TEST(TreeDeletesAgainstLinks, AFolderSwappedForALinkDuringTheWalk) {
             DeleteFileW(swap.victim.c_str());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A file link is listed like any file (listing it follows nothing); a folder link is neither
+// entered nor listed.
+TEST(ListingsAgainstLinks, FileLinksAreListedFolderLinksAreNotEntered) {
+    const std::string unavailable = files_test::LinksUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    tolvar_test::TempDir dir;
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(dir.File(L"outside\\target.txt"), "t"));
+    const std::wstring tree = dir.File(L"tree");
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(tree + L"\\plain.txt", "p"));
+    ASSERT_TRUE(files_test::MakeLink(tree + L"\\file-link.txt", dir.File(L"outside\\target.txt"), false));
+    ASSERT_TRUE(files_test::MakeLink(tree + L"\\folder-link", dir.File(L"outside"), true));
+    std::vector<std::wstring> files;
+    GetFolderAllFile(tree, files);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{tree + L"\\file-link.txt", tree + L"\\plain.txt"}));
+    EXPECT_EQ(tolvar_test::ReadFileBytes(dir.File(L"outside\\target.txt")), "t");
 }
 
 }  // namespace
