@@ -44,20 +44,6 @@ bool ReadRegistryString(HKEY root, const std::wstring& key, const std::wstring& 
     return registry.ReadString(name, value);
 }
 
-// The console user's value under HKEY_USERS\<sid>\<relativeKey>, or `fallback` when it is
-// missing or empty. Without a SID there is no user hive to read: HKEY_USERS itself holds only
-// the hives, so nothing below it is asked.
-std::wstring ReadUserValue(const std::wstring& relativeKey, const std::wstring& name,
-                           const std::wstring& fallback) {
-    std::wstring sid = VxTolvar::ProcessUtils::GetCurrentUserSidstr();
-    std::wstring value;
-    if (sid.empty() || !ReadRegistryString(HKEY_USERS, sid + relativeKey, name, value) ||
-        value.empty()) {
-        return fallback;
-    }
-    return value;
-}
-
 }  // namespace
 
 Tolvar::Tolvar() = default;
@@ -66,6 +52,29 @@ Tolvar::~Tolvar() = default;
 
 namespace VxTolvar {
 namespace host_detail {
+
+namespace {
+// The user's value under HKEY_USERS\<sid>\<relativeKey>, or `fallback` when it is missing or
+// empty. Without a SID there is no user hive to read: HKEY_USERS itself holds only the hives, so
+// nothing below it is asked.
+std::wstring ReadUserValue(const std::wstring& sid, const std::wstring& relativeKey, const std::wstring& name,
+                           const std::wstring& fallback) {
+    std::wstring value;
+    if (sid.empty() || !ReadRegistryString(HKEY_USERS, sid + relativeKey, name, value) || value.empty()) {
+        return fallback;
+    }
+    return value;
+}
+}  // namespace
+
+std::wstring UserLanguage(const std::wstring& sid) {
+    return ReadUserValue(sid, L"\\Control Panel\\International\\", L"LocaleName", L"en-US");
+}
+
+std::string UserCountry(const std::wstring& sid) {
+    return TextUtils::WStringToString(ReadUserValue(sid, L"\\Control Panel\\International\\Geo", L"Name", L"US"),
+                                      kUtf8);
+}
 
 std::wstring FolderOf(std::wstring path) {
     if (path.empty()) return {};
@@ -150,12 +159,11 @@ bool Tolvar::IsInstalledByAccessoryCenter() {
 }
 
 std::wstring Tolvar::GetCurrentUserLanguage() {
-    return ReadUserValue(L"\\Control Panel\\International\\", L"LocaleName", L"en-US");
+    return VxTolvar::host_detail::UserLanguage(VxTolvar::ProcessUtils::GetCurrentUserSidstr());
 }
 
 std::string Tolvar::GetCountryCode() {
-    return TextUtils::WStringToString(
-        ReadUserValue(L"\\Control Panel\\International\\Geo", L"Name", L"US"), kUtf8);
+    return VxTolvar::host_detail::UserCountry(VxTolvar::ProcessUtils::GetCurrentUserSidstr());
 }
 
 std::string Tolvar::GetPCOS() {

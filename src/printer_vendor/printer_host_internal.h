@@ -19,6 +19,11 @@ using ::VxTolvar::ModuleFileName;
 // form (no best-fit look-alikes, no "?"): such a text would name another file.
 std::string ExactAnsi(const std::wstring& text);
 
+// The language (LocaleName, else "en-US") and the country (Geo\Name in UTF-8, else "US") of the
+// user whose hive is HKEY_USERS\<sid>; the host queries ask them for the console user.
+std::wstring UserLanguage(const std::wstring& sid);
+std::string UserCountry(const std::wstring& sid);
+
 // The folder part of a file name, as PathRemoveFileSpec leaves it.
 std::wstring FolderOf(std::wstring path);
 std::string FolderOf(std::string path);
