@@ -59,6 +59,9 @@ std::wstring DefaultLogPath() {
     return folder + L"\\" + name + L".log";
 }
 
+// The library's conversions live in Tolvar.dll's core, which links this DLL to log through it:
+// the logging facility cannot link core back, so it keeps this one lossy UTF-8 conversion of
+// its own.
 std::string ToUtf8(const std::wstring& text) {
     if (text.empty()) return std::string();
     int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
