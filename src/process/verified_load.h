@@ -1,0 +1,26 @@
+// What another subsystem relies on to load a library only once its code signature has been
+// checked: the file's signature verified through the handle that holds it, and the signer's
+// subject matched against the expected signer names. The details of the check stay with the
+// process subsystem.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "process/pure/trust_rules.h"  // portable::SubjectNamesSigner
+#include "process/signer_names.h"      // kFirstExpectedSigner, kSecondExpectedSigner
+
+namespace VxTolvar {
+namespace trust {
+
+// One verification of the embedded signature of the disk file open in `file` (`path` names
+// it). True when the provider trusts it, the first signer's chain ends in a trusted root with
+// no expired or revoked certificate (portable::ChainStatusAcceptable), and the certificate
+// table holds the signature and nothing else (portable::CertificateTableIsTight); `subject`
+// is then the X.500 subject of the first signer's own certificate. The provider state is
+// released before returning, on every path.
+bool VerifyFileSignature(HANDLE file, const wchar_t* path, bool checkChainRevocation, std::wstring& subject);
+
+}  // namespace trust
+}  // namespace VxTolvar
