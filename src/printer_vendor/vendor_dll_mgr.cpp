@@ -202,7 +202,7 @@ bool VendorDllMgr::GetDeviceHandle(HMODULE& module, const std::string& dllName) 
         // after the load, so the file the loader opens by this path is the one checked. The
         // signature is verified once, through the held handle, and matched against both names.
         VxTolvar::vendor_detail::HeldPath held;
-        std::wstring subject;
+        VxTolvar::portable::SubjectName subject;
         if (!held.Hold(appFolder, path) ||
             !VxTolvar::trust::VerifyFileSignature(held.file(), path.c_str(), false, subject) ||
             !(VxTolvar::portable::SubjectNamesSigner(subject, VxTolvar::kFirstExpectedSigner) ||

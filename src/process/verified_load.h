@@ -15,12 +15,15 @@ namespace VxTolvar {
 namespace trust {
 
 // One verification of the embedded signature of the disk file open in `file` (`path` names
-// it). True when the provider trusts it, the first signer's chain ends in a trusted root with
-// no expired or revoked certificate (portable::ChainStatusAcceptable), and the certificate
-// table holds the signature and nothing else (portable::CertificateTableIsTight); `subject`
-// is then the X.500 subject of the first signer's own certificate. The provider state is
-// released before returning, on every path.
-bool VerifyFileSignature(HANDLE file, const wchar_t* path, bool checkChainRevocation, std::wstring& subject);
+// it). True when the provider trusts it; the first signer's chain has no error but an unknown
+// revocation status when revocation was not asked for (portable::ChainStatusAcceptable); the
+// system's Authenticode and basic-constraints chain policies accept that chain (every issuer a
+// CA); the signer's own certificate may sign code (portable::UsageAllowsCodeSigning); and the
+// certificate table holds the signature and nothing else (portable::CertificateTableIsTight).
+// `subject` is then the decoded subject name of that certificate, for
+// portable::SubjectNamesSigner. The provider state is released before returning, on every path.
+bool VerifyFileSignature(HANDLE file, const wchar_t* path, bool checkChainRevocation,
+                         portable::SubjectName& subject);
 
 }  // namespace trust
 }  // namespace VxTolvar
