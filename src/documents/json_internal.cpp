@@ -6,7 +6,6 @@
 
 #include "core/text_convert.h"
 #include "documents/pure/json_depth.h"
-#include "tolvar/printer_vendor/printer_host.h"
 
 namespace VxTolvar {
 namespace json_detail {
@@ -22,7 +21,7 @@ json Parse(const std::string& text) { return json::parse(text); }
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::strict); }
 
 std::string Converted(const std::string& ansi) {
-    return text_convert::ToNarrow(Tolvar::StringToWString(ansi), CP_UTF8);
+    return text_convert::ToNarrow(text_convert::ToWide(ansi, CP_ACP), CP_UTF8);
 }
 
 long long Truncated(double value) {

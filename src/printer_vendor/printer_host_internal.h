@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "core/app_folder.h"
 #include "core/module_file_name.h"
+#include "core/text_convert.h"
 
 namespace VxTolvar {
 namespace host_detail {
@@ -15,6 +17,7 @@ constexpr DWORD kPathChars = MAX_PATH;       // the fixed buffers of the host qu
 using ::VxTolvar::kLongestModulePath;
 using ::VxTolvar::ModuleFileName;
 
+<<<<<<< HEAD
 // `text` in the ANSI code page, character for character; "" when some character has no ANSI
 // form (no best-fit look-alikes, no "?"): such a text would name another file.
 std::string ExactAnsi(const std::wstring& text);
@@ -27,6 +30,11 @@ std::string UserCountry(const std::wstring& sid);
 // The folder part of a file name, as PathRemoveFileSpec leaves it.
 std::wstring FolderOf(std::wstring path);
 std::string FolderOf(std::string path);
+=======
+// The application-folder pieces live in core; these names stay for the callers that know them here.
+using ::VxTolvar::FolderOf;
+using ::VxTolvar::text_convert::ExactAnsi;
+>>>>>>> main
 
 }  // namespace host_detail
 }  // namespace VxTolvar

@@ -73,19 +73,6 @@ TEST(HostFolderOf, DropsOnlyTheFileName) {
 
 namespace {
 
-TEST(HostExactAnsi, EveryCharacterOrNothing) {
-    using VxTolvar::host_detail::ExactAnsi;
-    if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for code page 1252, this is " << GetACP();
-    EXPECT_EQ(ExactAnsi(L""), "");
-    EXPECT_EQ(ExactAnsi(L"C:\\Apps\\Kvo"), "C:\\Apps\\Kvo");
-    EXPECT_EQ(ExactAnsi(L"C:\\Caf\u00E9"), "C:\\Caf\xE9");
-    EXPECT_EQ(ExactAnsi(std::wstring(L"a\0b", 3)), std::string("a\0b", 3));
-    // No look-alike ("O" for Omega, "A" for A-macron) and no "?" stands in.
-    EXPECT_EQ(ExactAnsi(L"C:\\\u03A9"), "");
-    EXPECT_EQ(ExactAnsi(L"C:\\\u0100pps"), "");
-    EXPECT_EQ(ExactAnsi(L"C:\\\u65E5\\x"), "");
-}
-
 // The language and country rules on a scratch user hive: the prefix's own hive is rewritten by
 // every Wine process that starts while its LocaleName differs from Wine's locale.
 class HostUserHive : public ::testing::Test {
