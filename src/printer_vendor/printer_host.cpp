@@ -52,7 +52,9 @@ Tolvar& Tolvar::operator=(const Tolvar&) { return *this; }
 Tolvar::~Tolvar() = default;
 
 
-<<<<<<< HEAD
+namespace VxTolvar {
+namespace host_detail {
+
 namespace {
 // The user's value under HKEY_USERS\<sid>\<relativeKey>, or `fallback` when it is missing or
 // empty. Without a SID there is no user hive to read: HKEY_USERS itself holds only the hives, so
@@ -76,16 +78,10 @@ std::string UserCountry(const std::wstring& sid) {
                                       kUtf8);
 }
 
-std::wstring FolderOf(std::wstring path) {
-    if (path.empty()) return {};
-    path.push_back(L'\0');
-    PathRemoveFileSpecW(&path[0]);
-    path.resize(wcslen(path.c_str()));
-    return path;
-}
-=======
+}  // namespace host_detail
+}  // namespace VxTolvar
+
 std::wstring Tolvar::GetCurrentExePath() { return VxTolvar::AppFolder(); }
->>>>>>> main
 
 std::string Tolvar::GetCurrentExePathA() { return VxTolvar::AppFolderAnsi(); }
 
