@@ -157,8 +157,11 @@ void RegisterBenchmarks() {
             }
         });
 
-    // The log file: the logger, which appends each entry inside a named mutex shared with the
-    // other processes writing that file, against the bare append it makes per entry.
+    // The log file: the logger, which appends each entry under a byte-range lock on the file
+    // shared with the other processes writing it, against the bare append it makes per entry;
+    // then the same append under a named mutex (the other way to guard a file between
+    // processes) and under the byte-range lock alone, each against the bare append, to show
+    // what the guard costs and what the rest of the logger does.
     bench::Compare(
         "VxLogger::Log(file on)",
         [](benchmark::State& state) {
@@ -188,4 +191,47 @@ void RegisterBenchmarks() {
             raw.reset();
             DeleteFileW(path.c_str());
         });
+
+    const auto guardedAppend = [](bool mutexGuard) {
+        return [mutexGuard](benchmark::State& state) {
+            const std::wstring path = TempFile(mutexGuard ? L"tolvar_bench_mutex.log" : L"tolvar_bench_range.log");
+            VxTolvar::win::UniqueFile raw(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+            VxTolvar::win::UniqueHandle mutex(CreateMutexW(nullptr, FALSE, L"Local\\tolvar_bench_log_mutex"));
+            const std::string entry =
+                "2026-12-22 17:03:04.123 pid=1234 tid=5678 ERROR value size error(VxTolvar::RegistryUtils::WriteString)\r\n";
+            for (auto _ : state) {
+                DWORD written = 0;
+                if (mutexGuard) {
+                    WaitForSingleObject(mutex.get(), 2000);
+                    WriteFile(raw.get(), entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
+                    ReleaseMutex(mutex.get());
+                } else {
+                    OVERLAPPED at = {};
+                    at.OffsetHigh = 0x40000000;
+                    LockFileEx(raw.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+                    WriteFile(raw.get(), entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
+                    UnlockFileEx(raw.get(), 0, 1, 0, &at);
+                }
+            }
+            raw.reset();
+            DeleteFileW(path.c_str());
+        };
+    };
+    const auto bareAppend = [](benchmark::State& state) {
+        const std::wstring path = TempFile(L"tolvar_bench_raw2.log");
+        VxTolvar::win::UniqueFile raw(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const std::string entry =
+            "2026-12-22 17:03:04.123 pid=1234 tid=5678 ERROR value size error(VxTolvar::RegistryUtils::WriteString)\r\n";
+        for (auto _ : state) {
+            DWORD written = 0;
+            WriteFile(raw.get(), entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
+        }
+        raw.reset();
+        DeleteFileW(path.c_str());
+    };
+    bench::Compare("named-mutex+append", guardedAppend(true), "append(mutex baseline)", bareAppend);
+    bench::Compare("LockFileEx+append", guardedAppend(false), "append(range-lock baseline)", bareAppend);
 }

@@ -4,6 +4,9 @@
 //     against a bare std::thread start;
 //   busy queue (its worker is finishing the previous operation, which ends as the new one is
 //     added) against a condition-variable handoff to a waiting thread.
+// Throughput: 1M tiny operations added from one thread and run by the queue's worker (the
+// maximum raised so that none is dropped), against the same operations through a std::deque
+// and a condition-variable worker, the usual hand-written queue.
 // Each iteration is one sample, timed with the performance counter from just before the call
 // to the first instruction of the operation. Google Benchmark's own figure is the time per
 // iteration (the whole cycle, thread end included); the medians and 99th percentiles of the
@@ -15,6 +18,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -190,6 +195,75 @@ void ConditionHandoff(benchmark::State& state) {
     Publish(state, kCondition, samples);
 }
 
+// ---- throughput ------------------------------------------------------------------------------
+constexpr int kTinyOperations = 1000000;
+
+// Adds kTinyOperations operations that count, then waits until the last one has run.
+void QueueThroughput(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<IOperationQueue> queue(OperationQueueFactory::Create());
+        queue->SetMaxQueueSize(kTinyOperations + 1);
+        queue->Start();
+        std::atomic<int> ran{0};
+        Event done;
+        for (int i = 0; i < kTinyOperations; ++i) {
+            queue->AddOperation([&ran, &done] {
+                if (ran.fetch_add(1, std::memory_order_relaxed) + 1 == kTinyOperations) done.Set();
+            });
+        }
+        done.Wait();
+        queue->Stop();
+        if (ran.load() != kTinyOperations) state.SkipWithError("operations lost");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTinyOperations);
+}
+
+// The same work through a std::deque guarded by a mutex and a worker woken by a condition
+// variable (notified only while it waits).
+void DequeThroughput(benchmark::State& state) {
+    for (auto _ : state) {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> pending;
+        bool waiting = false;
+        bool quit = false;
+        std::thread worker([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            for (;;) {
+                while (!pending.empty()) {
+                    std::function<void()> op = std::move(pending.front());
+                    pending.pop_front();
+                    lock.unlock();
+                    op();
+                    lock.lock();
+                }
+                if (quit) return;
+                waiting = true;
+                wake.wait(lock, [&] { return !pending.empty() || quit; });
+                waiting = false;
+            }
+        });
+        std::atomic<int> ran{0};
+        for (int i = 0; i < kTinyOperations; ++i) {
+            bool notify;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                pending.emplace_back([&ran] { ran.fetch_add(1, std::memory_order_relaxed); });
+                notify = waiting;
+            }
+            if (notify) wake.notify_one();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_one();
+        worker.join();
+        if (ran.load() != kTinyOperations) state.SkipWithError("operations lost");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTinyOperations);
+}
+
 void PrintLatencyRatios() {
     const std::map<std::string, Summary>& s = Summaries();
     auto line = [&](const char* name, const char* baseline) {
@@ -214,6 +288,8 @@ void RegisterBenchmarks() {
     const auto samples = [](bench::Benchmark* b) { b->Iterations(kSamples)->Unit(benchmark::kMicrosecond); };
     bench::Compare(kIdle, QueueIdle, kThread, ThreadStart, samples);
     bench::Compare(kBusy, QueueBusy, kCondition, ConditionHandoff, samples);
+    bench::Compare("queue throughput: 1M tiny operations", QueueThroughput, "std::deque+condition_variable: 1M",
+                   DequeThroughput, [](bench::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1); });
     // Printed after the shared main's own ratio lines. The table is made first, so that it is
     // destroyed only after the handler has run.
     Summaries();

@@ -1,7 +1,7 @@
 # The legal names of the two companies whose code-signing certificates sign the libraries the
 # application loads. The signature checks (ProcessUtils::VerifyDigitalSignature) and the vendor
-# library loader accept a file only when its signer's certificate subject contains one of them,
-# tried in this order. The defaults are neutral placeholders: a real deployment sets its own,
+# library loader accept a file only when its signer's certificate subject has an organisation
+# (O) or common name (CN) equal to one of them (the whole value), tried in this order. The defaults are neutral placeholders: a real deployment sets its own,
 #   cmake -DTOLVAR_SIGNER_NAME_1="..." -DTOLVAR_SIGNER_NAME_2="..." ...
 # Code reads them through src/process/signer_names.h (VxTolvar::kFirstExpectedSigner and
 # VxTolvar::kSecondExpectedSigner). The library's objects get the definitions; a test program

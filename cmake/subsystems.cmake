@@ -1,15 +1,19 @@
 # The library is built from one object library per subsystem, tolvar_<name>, each stating the
 # subsystems it may use. Core services (logging, text, time, locks) and the logging facility
 # serve everyone. A source or public header of a subsystem that includes a header of a
-# subsystem it may not use fails the build (the check runs before the subsystem compiles).
+# subsystem it may not use, or an internal header (*_internal.h) of another subsystem, fails
+# the build (the check runs before the subsystem compiles). A subsystem may use only those
+# declared before it, so the declarations read in the order the subsystems build on each other.
 #
 #   tolvar_subsystem(<name> [USES <subsystem>...])
 #
 # Sources: src/<name>/*.cpp and the portable core's src/<name>/pure/*.cpp.
+include("${CMAKE_CURRENT_LIST_DIR}/layering_rules.cmake")
 set(TOLVAR_SUBSYSTEMS "" CACHE INTERNAL "")
 
 function(tolvar_subsystem name)
   cmake_parse_arguments(S "" "" "USES" ${ARGN})
+  tolvar_check_uses(${name} "${TOLVAR_SUBSYSTEMS}" "${S_USES}")
   set(_dir "${PROJECT_SOURCE_DIR}/src/${name}")
   if(NOT IS_DIRECTORY "${_dir}")
     message(FATAL_ERROR "Subsystem ${name}: ${_dir} does not exist")

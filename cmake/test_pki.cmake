@@ -10,6 +10,14 @@
 #   other       TOLVAR_TEST_OTHER_SIGNER ("Tolvar Other Vendor Corp."), a company not accepted
 #   selfsigned  TOLVAR_SIGNER_NAME_1, but self-signed (no chain to the test root)
 #   expired     TOLVAR_SIGNER_NAME_1, issued by the test root, valid only during 2020
+#   underother  TOLVAR_SIGNER_NAME_1, issued by "other" (an end-entity certificate, no CA);
+#               underother.pem holds "other" after it
+#   serverauth  TOLVAR_SIGNER_NAME_1, extended key usage server authentication only
+#   notfirst    O=<other>, CN=Not <TOLVAR_SIGNER_NAME_1> at all
+#   firstsuffix organisation and common name "<TOLVAR_SIGNER_NAME_1> Holdings"
+#   firstou     O=<other>, OU=<TOLVAR_SIGNER_NAME_1>, CN=<other>
+#   firstcn     O=<other>, CN=<TOLVAR_SIGNER_NAME_1>
+#   noeku       TOLVAR_SIGNER_NAME_1 without an extended key usage extension
 # pki/signers.txt lists "id<TAB>organisation".
 #
 # The root goes into the LocalMachine "Root" store of the test Wine prefix by
@@ -39,7 +47,8 @@ set(TOLVAR_TEST_OTHER_SIGNER "Tolvar Other Vendor Corp." CACHE STRING
 find_program(TOLVAR_OPENSSL openssl)
 find_program(TOLVAR_OSSLSIGNCODE osslsigncode)
 
-set(_tolvar_pki_ids first second firstcase other selfsigned expired)
+set(_tolvar_pki_ids first second firstcase other selfsigned expired underother serverauth notfirst firstsuffix
+                     firstou firstcn noeku)
 set(_tolvar_pki_outputs "${TOLVAR_TEST_PKI_DIR}/pki.stamp" "${TOLVAR_TEST_PKI_DIR}/signers.txt")
 foreach(_id IN ITEMS root ${_tolvar_pki_ids})
   list(APPEND _tolvar_pki_outputs "${TOLVAR_TEST_PKI_DIR}/${_id}.key" "${TOLVAR_TEST_PKI_DIR}/${_id}.pem"

@@ -26,6 +26,17 @@ keyUsage = critical, digitalSignature
 extendedKeyUsage = codeSigning
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
+[serverauth]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = serverAuth
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+[noeku]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
 CNF
 
 key() { "$openssl" genpkey -quiet -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1.key"; }
@@ -38,15 +49,24 @@ key root
 "$openssl" x509 -in root.pem -outform DER -out root.der
 
 serial=100
-issue() {  # <id> <organisation>
-  local id=$1 org=$2 value
-  value=$(subj_value "$org")
+# issue <id> <organisation> [<subject>] [<extensions section>] [<issuer id>]
+# The subject defaults to /C=US/O=<organisation>/CN=<organisation> (values escaped here; a
+# subject given is taken as written), the section to codesign, the issuer to the root. A
+# certificate issued by another than the root is followed in <id>.pem by its issuer's, so the
+# signature carries the whole chain.
+issue() {
+  local id=$1 org=$2 subject=${3:-} section=${4:-codesign} issuer=${5:-root} value
+  if [ -z "$subject" ]; then
+    value=$(subj_value "$org")
+    subject="/C=US/O=$value/CN=$value"
+  fi
   key "$id"
-  "$openssl" req -new -utf8 -key "$id.key" -subj "/C=US/O=$value/CN=$value" -out "$id.csr"
+  "$openssl" req -new -utf8 -key "$id.key" -subj "$subject" -out "$id.csr"
   serial=$((serial + 1))
-  "$openssl" x509 -req -in "$id.csr" -CA root.pem -CAkey root.key -set_serial "$serial" \
-    -days 3650 -sha256 -extfile ext.cnf -extensions codesign -out "$id.pem" 2>/dev/null
+  "$openssl" x509 -req -in "$id.csr" -CA "$issuer.pem" -CAkey "$issuer.key" -set_serial "$serial" \
+    -days 3650 -sha256 -extfile ext.cnf -extensions "$section" -out "$id.pem" 2>/dev/null
   "$openssl" x509 -in "$id.pem" -outform DER -out "$id.der"
+  [ "$issuer" = root ] || "$openssl" x509 -in "$issuer.pem" >> "$id.pem"
   printf '%s\t%s\n' "$id" "$org" >> signers.txt
 }
 : > signers.txt
@@ -54,6 +74,22 @@ issue first "$first"
 issue second "$second"
 issue firstcase "$firstcase"
 issue other "$other"
+
+# Certificates no code-signing policy accepts, or whose subject only resembles the first name.
+firstv=$(subj_value "$first") otherv=$(subj_value "$other")
+# Named as the first signer, issued by the other company's ordinary code-signing certificate
+# (no CA: basic constraints CA:FALSE, key usage digitalSignature only).
+issue underother "$first" "" codesign other
+# Named as the first signer, for server authentication only.
+issue serverauth "$first" "" serverauth
+# The first name inside longer values, and as an organisational unit of another company.
+issue notfirst "$other" "/C=US/O=$otherv/CN=Not $firstv at all"
+issue firstsuffix "$first Holdings"
+issue firstou "$other" "/C=US/O=$otherv/OU=$firstv/CN=$otherv"
+# Accepted: the first name as the common name alone, and a certificate without extended key
+# usage (no restriction on its use).
+issue firstcn "$other" "/C=US/O=$otherv/CN=$firstv"
+issue noeku "$first" "" noeku
 
 # A code-signing certificate that signs itself: no chain to the test root.
 value=$(subj_value "$first")

@@ -250,6 +250,7 @@ struct Ref {
         for (size_t i = 0; i < n; ++i) {
             Item item;
             if (!Record(item)) return false;
+            if (item.RelativeName.empty()) return false;  // names nothing: the list ends there
             out.push_back(item);
         }
         return true;

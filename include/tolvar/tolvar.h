@@ -21,7 +21,7 @@
 #include "tolvar/files/file_info.h"
 #include "tolvar/files/file_primitives.h"
 #include "tolvar/files/file_utils.h"
-#include "tolvar/files/share_folders.h"
+#include "tolvar/printer_vendor/share_folders.h"
 #include "tolvar/printer_vendor/printer_host.h"
 #include "tolvar/printer_vendor/vendor_dll_mgr.h"
 #include "tolvar/process/process_utils.h"

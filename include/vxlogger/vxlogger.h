@@ -3,9 +3,13 @@
 // Entries go to a UTF-8 log file, one line each:
 //   2026-12-22 17:03:04.123 pid=1234 tid=5678 ERROR <message>
 // In the file, control characters of the message appear as escapes (\r \n \t, \xHH for the
-// other C0/C1 controls and DEL, \u2028 \u2029), so a message is always exactly one line.
-// Several processes may log into one file: each entry is one append, taken under a mutex
-// named after the file (waited for up to 2 s).
+// other C0/C1 controls and DEL, \uHHHH for U+2028, U+2029 and the invisible format characters:
+// bidi marks, embeddings, overrides and isolates, zero-width characters, U+FEFF), so a message
+// is always exactly one line and shows as what it says.
+// Several processes may log into one file: each entry is one append, made under an exclusive
+// byte-range lock on the file itself (far past its end), so only a process that can open the
+// file can make an entry wait. Log returns once its entry is in the file; it never waits for
+// another process while holding the logger's own lock.
 // The file and the minimum level come from the environment:
 //   VXLOGGER_FILE   full path of the log file; "-" or "none" turns the file off.
 //                   Default: %TEMP%\VxLogger\<program name>.log

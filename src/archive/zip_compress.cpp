@@ -13,6 +13,7 @@
 #include <unzip.h>
 
 #include "archive/pure/extract_path.h"
+#include "archive/zip_handles.h"
 #include "archive/zip_internal.h"
 #include "core/log.h"
 #include "core/win_handles.h"

@@ -8,6 +8,7 @@
 #include <zip.h>
 #include <unzip.h>
 
+#include "archive/zip_handles.h"
 #include "archive/zip_internal.h"
 #include "core/log.h"
 #include "core/win_handles.h"

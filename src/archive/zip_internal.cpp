@@ -1,55 +1,16 @@
 #include "archive/zip_internal.h"
 
-#include <climits>
-
 #include "core/text_convert.h"
 
 namespace VxTolvar {
 namespace archive {
 
-namespace {
+// The exact rules live with the library's other code-page conversions.
+bool AnsiToWideExact(const std::string& ansi, std::wstring& wide) { return text_convert::ToWideExact(ansi, CP_ACP, wide); }
 
-bool ToWideExact(const std::string& text, UINT codePage, std::wstring& wide) {
-    wide.clear();
-    if (text.empty()) return true;
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
-    const int length = static_cast<int>(text.size());
-    int size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-    if (size <= 0) return false;
-    wide.assign(static_cast<std::size_t>(size), L'\0');
-    size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), length, &wide[0], size);
-    if (size <= 0) return false;
-    wide.resize(static_cast<std::size_t>(size));
-    return true;
-}
+bool Utf8ToWideExact(const std::string& utf8, std::wstring& wide) { return text_convert::ToWideExact(utf8, CP_UTF8, wide); }
 
-}  // namespace
-
-bool AnsiToWideExact(const std::string& ansi, std::wstring& wide) { return ToWideExact(ansi, CP_ACP, wide); }
-
-bool Utf8ToWideExact(const std::string& utf8, std::wstring& wide) { return ToWideExact(utf8, CP_UTF8, wide); }
-
-bool WideToAnsiExact(const std::wstring& wide, std::string& ansi) {
-    ansi.clear();
-    if (wide.empty()) return true;
-    if (wide.size() > static_cast<std::size_t>(INT_MAX)) return false;
-    const int length = static_cast<int>(wide.size());
-    // A system whose ANSI code page is UTF-8 takes neither the flag nor the default report.
-    const bool utf8 = GetACP() == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    BOOL* reportDefault = utf8 ? nullptr : &usedDefault;
-    int size = WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, reportDefault);
-    if (size <= 0 || usedDefault) return false;
-    ansi.assign(static_cast<std::size_t>(size), '\0');
-    size = WideCharToMultiByte(CP_ACP, flags, wide.data(), length, &ansi[0], size, nullptr, reportDefault);
-    if (size <= 0 || usedDefault) return false;
-    ansi.resize(static_cast<std::size_t>(size));
-    // Some code pages map characters without reporting a default: only a round trip proves
-    // that the ANSI name is the same name.
-    std::wstring back;
-    return AnsiToWideExact(ansi, back) && back == wide;
-}
+bool WideToAnsiExact(const std::wstring& wide, std::string& ansi) { return text_convert::ToAnsiExact(wide, ansi); }
 
 std::string WideToUtf8(const std::wstring& wide) { return text_convert::ToNarrow(wide, CP_UTF8); }
 

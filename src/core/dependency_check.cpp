@@ -22,6 +22,21 @@ namespace VxTolvar {
 
 namespace {
 
+// The archive code's owners live in the archive subsystem; this self-check is the one place in
+// core that opens an archive, so it has its own.
+struct UnzipOwnerTraits {
+    using Type = unzFile;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { unzClose(h); }
+};
+struct ZipOwnerTraits {
+    using Type = zipFile;
+    static Type Empty() { return nullptr; }
+    static void Close(Type h) { zipClose(h, nullptr); }
+};
+using UniqueUnzip = win::UniqueResource<UnzipOwnerTraits>;
+using UniqueZip = win::UniqueResource<ZipOwnerTraits>;
+
 bool CheckXml(std::string& detail) {
     tinyxml2::XMLDocument doc;
     if (doc.Parse("<root><item name=\"a\">text</item></root>") != tinyxml2::XML_SUCCESS) {
@@ -76,7 +91,7 @@ bool CheckZip(std::string& detail) {
     }
     const char content[] = "one entry";
     bool ok = false;
-    if (VxTolvar::win::UniqueZip archive{zipOpen(path, APPEND_STATUS_CREATE)}) {
+    if (UniqueZip archive{zipOpen(path, APPEND_STATUS_CREATE)}) {
         zipFile zf = archive.get();
         zip_fileinfo info = {};
         ok = zipOpenNewFileInZip3(zf, "entry.txt", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
@@ -88,7 +103,7 @@ bool CheckZip(std::string& detail) {
     }
     if (ok) {
         ok = false;
-        if (VxTolvar::win::UniqueUnzip archive{unzOpen(path)}) {
+        if (UniqueUnzip archive{unzOpen(path)}) {
             unzFile uf = archive.get();
             char buffer[64] = {};
             if (unzGoToFirstFile(uf) == UNZ_OK && unzOpenCurrentFilePassword(uf, nullptr) == UNZ_OK) {

@@ -2,6 +2,9 @@
 
 #include <sddl.h>
 
+#include <cwchar>
+#include <string>
+
 #include "core/log.h"
 #include "core/win_handles.h"
 
@@ -11,6 +14,42 @@ namespace {
 
 const wchar_t kMutexSddl[] = L"D:(D;OICI;GA;;;BG)(D;OICI;GA;;;AN)(A;OICI;GA;;;AU)(A;OICI;GA;;;BA)";
 constexpr DWORD kTryLockWait = 1;  // milliseconds
+
+// What taking and giving back the lock needs; everything a user of the lock is granted.
+constexpr DWORD kMutexUseRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
+// The string form of the calling thread's user SID (its impersonation token's, if any), or "".
+std::wstring CurrentUserSid() {
+    win::UniqueHandle token;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.put()) &&
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
+        return std::wstring();
+    }
+    union {
+        TOKEN_USER user;
+        unsigned char bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } info;
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, &info, sizeof info, &size)) return std::wstring();
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(info.user.User.Sid, &text)) return std::wstring();
+    win::UniqueLocal owner(text);
+    return text;
+}
+
+// The lock's own descriptor: guests and anonymous logons are refused; other authenticated
+// users may only wait on the mutex and release it, so none of them can rewrite its DACL, take
+// its ownership or hand it out with more rights; SYSTEM, the administrators and the user who
+// created it have every right. (A mutex has no children: nothing to inherit.)
+std::wstring LockSddl() {
+    std::wstring sddl = L"D:(D;;GA;;;BG)(D;;GA;;;AN)(A;;GA;;;SY)(A;;GA;;;BA)";
+    const std::wstring creator = CurrentUserSid();
+    if (!creator.empty()) sddl += L"(A;;GA;;;" + creator + L")";
+    wchar_t use[16];
+    swprintf(use, 16, L"0x%lx", static_cast<unsigned long>(kMutexUseRights));
+    sddl += std::wstring(L"(A;;") + use + L";;;AU)";
+    return sddl;
+}
 
 }  // namespace
 
@@ -39,14 +78,14 @@ bool CreateDACL(SECURITY_ATTRIBUTES* attributes) {
 
 NamedMutexLock::NamedMutexLock(const wchar_t* name) : m_mutex(nullptr), m_holds(0) {
     win::UniqueHandle mutex;
-    {
-        SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
-        CreateDACL(&attributes);
-        win::UniqueLocal descriptor(attributes.lpSecurityDescriptor);
-        mutex.reset(CreateMutexW(&attributes, FALSE, name));
-    }
-    if (!mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
-        mutex.reset(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name));
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(LockSddl().c_str(), SDDL_REVISION_1, &raw, nullptr)) {
+        win::UniqueLocal descriptor(raw);
+        SECURITY_ATTRIBUTES attributes = {sizeof attributes, raw, FALSE};
+        // Asking for no more than the lock needs: a mutex another user created grants us only
+        // that, and CreateMutexW (all rights) would be refused on it. CreateMutexExW opens an
+        // existing mutex of the name itself, so no separate open is needed.
+        mutex.reset(CreateMutexExW(&attributes, name, 0, kMutexUseRights));
     }
     if (!mutex) LogError("VxTolvar::NamedMutexLock::NamedMutexLock", "NamedMutexLock Init Failed!");
     m_mutex = mutex.release();

@@ -10,18 +10,7 @@
 
 namespace VxTolvar {
 
-char* TextUtils::WcharToChar(const wchar_t* text) {
-    if (!text) return nullptr;
-    int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return nullptr;
-    char* copy = new (std::nothrow) char[static_cast<size_t>(size)];
-    if (!copy) return nullptr;
-    if (WideCharToMultiByte(CP_ACP, 0, text, -1, copy, size, nullptr, nullptr) <= 0) {
-        delete[] copy;
-        return nullptr;
-    }
-    return copy;
-}
+char* TextUtils::WcharToChar(const wchar_t* text) { return text_convert::NewNarrowCopy(text, CP_ACP); }
 
 std::wstring TextUtils::ANSIToUnicode(const std::string& text) {
     return text_convert::ToWideUpToNul(text, CP_ACP);

@@ -15,11 +15,6 @@
 #include <cstdlib>
 #include <utility>
 
-// minizip's two close functions, declared as unzip.h and zip.h declare them (their handles
-// are plain void pointers), so that users of these owners need not see minizip's headers.
-extern "C" int unzClose(void* file);
-extern "C" int zipClose(void* file, const char* global_comment);
-
 namespace VxTolvar {
 namespace win {
 
@@ -148,16 +143,6 @@ struct CertChainTraits {
     static Type Empty() { return nullptr; }
     static void Close(Type p) { CertFreeCertificateChain(p); }
 };
-struct UnzipTraits {  // minizip's unzOpen
-    using Type = void*;
-    static Type Empty() { return nullptr; }
-    static void Close(Type h) { unzClose(h); }
-};
-struct ZipTraits {  // minizip's zipOpen; closing writes the central directory
-    using Type = void*;
-    static Type Empty() { return nullptr; }
-    static void Close(Type h) { zipClose(h, nullptr); }
-};
 struct DesktopTraits {  // CreateDesktop, OpenDesktop; never GetThreadDesktop's, which is not owned
     using Type = HDESK;
     static Type Empty() { return nullptr; }
@@ -210,8 +195,6 @@ using UniqueCryptMsg = UniqueResource<CryptMsgTraits>;
 using UniqueCertContext = UniqueResource<CertContextTraits>;
 using UniqueCertChain = UniqueResource<CertChainTraits>;
 using UniqueDevInfo = UniqueResource<DevInfoTraits>;
-using UniqueUnzip = UniqueResource<UnzipTraits>;
-using UniqueZip = UniqueResource<ZipTraits>;
 using UniqueDesktop = UniqueResource<DesktopTraits>;
 
 // A COM interface pointer: Release on reset. put() serves CoCreateInstance and QueryInterface.

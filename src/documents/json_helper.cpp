@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/log.h"
@@ -12,13 +13,30 @@
 
 using VxTolvar::LogError;
 using VxTolvar::LogInfo;
-using VxTolvar::json_detail::IsValid;
 using VxTolvar::json_detail::JsonErrorsThrough;
 using VxTolvar::json_detail::NothingThrough;
+using VxTolvar::json_detail::TryParse;
 
 namespace {
 const char kCreate[] = "JsonHelper::CreateJsonRootHandle";
 const char kContent[] = "JsonHelper::GetContentFromFile";
+
+// A root the helper hands out, holding the roots loaded before it: a second load does not free
+// the first document (its node pointers stay valid), yet everything is freed together at
+// release, without a field beyond the two the class has.
+struct HeldRoot : nlohmann::json {
+    std::unique_ptr<HeldRoot> older;
+
+    ~HeldRoot() {
+        // Freed one by one: a caller that loads many times without releasing would otherwise
+        // recurse once per document here.
+        std::unique_ptr<HeldRoot> next = std::move(older);
+        while (next) next = std::move(next->older);
+    }
+};
+
+// The root field always holds a HeldRoot (or null).
+HeldRoot* Held(nlohmann::json* root) { return static_cast<HeldRoot*>(root); }
 }  // namespace
 
 JsonHelper::JsonHelper() : root_(nullptr), content_(nullptr) {}
@@ -37,7 +55,7 @@ JsonHelper& JsonHelper::operator=(JsonHelper&& other) noexcept {
     return *this;
 }
 
-char* JsonHelper::GetContentFromFile(const std::string& path) {
+char* JsonHelper::GetContentFromFile(const std::string& path, size_t* length) {
     std::FILE* file = _fsopen(path.c_str(), "r", _SH_DENYWR);
     if (!file) return nullptr;
     char* content = nullptr;
@@ -51,6 +69,7 @@ char* JsonHelper::GetContentFromFile(const std::string& path) {
         LogError(kContent, "malloc file content failed.");
     } else {
         const size_t got = std::fread(content, 1, static_cast<size_t>(size), file);
+        if (length) *length = got;
         // Text mode turns line-end pairs into single line feeds: fewer bytes than the size is
         // normal as long as the end of the file was reached.
         if (got < static_cast<size_t>(size) && !std::feof(file)) LogError(kContent, "read from local file failed.");
@@ -62,14 +81,18 @@ char* JsonHelper::GetContentFromFile(const std::string& path) {
 JsonHelper::json* JsonHelper::CreateJsonRootHandle(const std::string& path) {
     return VxTolvar::Guarded(kCreate, static_cast<json*>(nullptr), [&]() -> json* {
         LogInfo(kCreate, "enter to get all service url from local.");
-        // One document at a time: what was loaded before goes now, not never.
-        ReleaseJsonRootHandle();
-        content_ = GetContentFromFile(path);
+        // A document loaded before stays: its node pointers are valid until the caller releases.
+        // Its file bytes are not: no pointer into them was ever handed out.
+        size_t length = 0;
+        char* content = GetContentFromFile(path, &length);
+        std::free(content_);
+        content_ = content;
         if (!content_) {
             LogError(kCreate, "GetContentFromFile content is null.");
             return nullptr;
         }
-        return CreateJsonRootHandle(content_);
+        // Every byte read counts: a NUL in the file ends nothing, it makes the text invalid.
+        return Load(content_, length);
     });
 }
 
@@ -79,23 +102,26 @@ JsonHelper::json* JsonHelper::CreateJsonRootHandle(const char* content) {
             LogError(kCreate, "GetContentFromFile content is null.");
             return nullptr;
         }
-        const size_t length = std::strlen(content);
-        if (!IsValid(content, length)) {
-            LogError(kCreate, "json accept failed.");
-            ReleaseJsonRootHandle();
-            return nullptr;
-        }
-        json* root = new json(json::parse(content, content + length));
-        delete root_;
-        root_ = root;
-        return root_;
+        return Load(content, std::strlen(content));
     });
+}
+
+JsonHelper::json* JsonHelper::Load(const char* content, size_t length) {
+    std::unique_ptr<HeldRoot> root(new HeldRoot());
+    if (!TryParse(content, length, *root)) {
+        LogError(kCreate, "json accept failed.");
+        ReleaseJsonRootHandle();
+        return nullptr;
+    }
+    root->older.reset(Held(root_));
+    root_ = root.release();
+    return root_;
 }
 
 void JsonHelper::ReleaseJsonRootHandle() {
     std::free(content_);
     content_ = nullptr;
-    delete root_;
+    delete Held(root_);
     root_ = nullptr;
 }
 

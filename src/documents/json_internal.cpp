@@ -5,24 +5,23 @@
 #include <limits>
 
 #include "core/text_convert.h"
-#include "documents/pure/json_depth.h"
-#include "tolvar/printer_vendor/printer_host.h"
+#include "documents/pure/json_text.h"
 
 namespace VxTolvar {
 namespace json_detail {
 
-bool IsValid(const char* text, std::size_t length) {
-    if (!text || length == 0) return false;
-    if (!portable::JsonDepthWithin(text, length, portable::kMaxJsonDepth)) return false;
-    return json::accept(text, text + length);
+bool IsValid(const char* text, std::size_t length) { return portable::IsValidJsonText(text, length); }
+
+bool TryParse(const char* text, std::size_t length, json& out, std::size_t* depth) {
+    return portable::ParseJsonText(text, length, out, depth);
 }
 
-json Parse(const std::string& text) { return json::parse(text); }
+std::size_t MaxDepth() { return portable::kMaxJsonDepth; }
 
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::strict); }
 
 std::string Converted(const std::string& ansi) {
-    return text_convert::ToNarrow(Tolvar::StringToWString(ansi), CP_UTF8);
+    return text_convert::ToNarrow(text_convert::ToWide(ansi, CP_ACP), CP_UTF8);
 }
 
 long long Truncated(double value) {

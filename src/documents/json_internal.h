@@ -12,13 +12,20 @@ namespace json_detail {
 
 using json = nlohmann::json;
 
-// Not empty, nested no deeper than the limit (checked before any parsing), and accepted by the
-// library's non-throwing syntax check.
+// Not empty, the whole length one JSON value (a NUL anywhere makes it invalid), nested no
+// deeper than 512 levels; checked in one pass of the library's reader.
 bool IsValid(const char* text, std::size_t length);
 inline bool IsValid(const std::string& text) { return IsValid(text.data(), text.size()); }
 
-// Parses a text that IsValid accepted.
-json Parse(const std::string& text);
+// Parses a text in the same single pass: false when it is not valid, `out` then unspecified.
+// `depth` (when given) receives its deepest nesting of arrays and objects.
+bool TryParse(const char* text, std::size_t length, json& out, std::size_t* depth = nullptr);
+inline bool TryParse(const std::string& text, json& out, std::size_t* depth = nullptr) {
+    return TryParse(text.data(), text.size(), out, depth);
+}
+
+// The deepest nesting a valid text may have.
+std::size_t MaxDepth();
 
 // No spaces or line breaks, keys in ascending order, UTF-8 kept; text that is not valid UTF-8
 // throws the library's type_error 316.

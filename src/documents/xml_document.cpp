@@ -26,11 +26,11 @@ bool CanHold(const std::string& text) noexcept {
 
 void LogOutOfMemory(const char* operation) noexcept { LogError(operation, "out of memory"); }
 
-bool DeeperThan(const tinyxml2::XMLDocument* doc, int limit) {
-    if (!doc) return false;
+bool DeeperThan(const tinyxml2::XMLNode* top, int limit) {
+    if (!top) return false;
     // Depth-first by the sibling and parent links, counting the levels on the way.
     int depth = 0;
-    const tinyxml2::XMLNode* node = doc->FirstChild();
+    const tinyxml2::XMLNode* node = top->FirstChild();
     if (node) depth = 1;
     while (node) {
         if (depth > limit) return true;
@@ -42,7 +42,7 @@ bool DeeperThan(const tinyxml2::XMLDocument* doc, int limit) {
         while (node && !node->NextSibling()) {
             node = node->Parent();
             --depth;
-            if (node == doc) node = nullptr;
+            if (node == top) node = nullptr;
         }
         if (node) node = node->NextSibling();
     }
@@ -79,11 +79,15 @@ void FlattenForDelete(tinyxml2::XMLNode* top) {
     }
 }
 
+void FlattenIfDeep(tinyxml2::XMLNode* top) {
+    if (DeeperThan(top, kMaxRecursiveDeleteDepth)) FlattenForDelete(top);
+}
+
 void FlattenDocumentForClear(tinyxml2::XMLDocument* doc) {
     if (!doc) return;
-    FlattenForDelete(doc);
+    FlattenIfDeep(doc);
     const UnlinkedNodes& unlinked = doc->*MemberOf(UnlinkedTag{});
-    for (int i = 0; i < unlinked.Size(); ++i) FlattenForDelete(unlinked[i]);
+    for (int i = 0; i < unlinked.Size(); ++i) FlattenIfDeep(unlinked[i]);
 }
 
 void DeleteDocument(tinyxml2::XMLDocument* doc) {

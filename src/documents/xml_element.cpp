@@ -8,6 +8,9 @@ namespace VxTolvar {
 namespace xml_detail {
 
 bool IsSelfOrAncestor(const tinyxml2::XMLNode* node, const tinyxml2::XMLNode* element) {
+    // A node without children is nobody's ancestor: a chain built by appending fresh nodes
+    // would otherwise walk to the root on every insert.
+    if (node && node->NoChildren()) return node == element;
     for (const tinyxml2::XMLNode* up = element; up; up = up->Parent()) {
         if (up == node) return true;
     }
@@ -155,14 +158,16 @@ void VxXmlElement::InsertNode(VxXmlElement after, VxXmlElement add) {
 
 void VxXmlElement::RemoveNode(VxXmlElement& child) {
     if (!m_element || !child.m_element || child.m_element->Parent() != m_element) return;
-    xd::FlattenForDelete(child.m_element);
+    xd::FlattenIfDeep(child.m_element);
     m_element->DeleteChild(child.m_element);
     child.m_element = nullptr;  // the caller's handle must not point at freed memory
 }
 
 void VxXmlElement::RemoveAllChildNode() {
     if (!m_element) return;
-    xd::FlattenForDelete(m_element);
+    for (tinyxml2::XMLNode* child = m_element->FirstChild(); child; child = child->NextSibling()) {
+        xd::FlattenIfDeep(child);
+    }
     m_element->DeleteChildren();
 }
 

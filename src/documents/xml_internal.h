@@ -55,9 +55,9 @@ void LogOutOfMemory(const char* operation) noexcept;
 // no file deeper than 100 levels.)
 constexpr int kMaxPrintDepth = 10000;
 
-// True when some node of `doc`'s tree lies more than `limit` levels below the document.
-// Walks without recursing.
-bool DeeperThan(const tinyxml2::XMLDocument* doc, int limit);
+// True when some node below `top` (a document or any node) lies more than `limit` levels below
+// it. Walks without recursing, and stops at the first node too deep.
+bool DeeperThan(const tinyxml2::XMLNode* top, int limit);
 
 // Makes every node below `top` a direct child of `top`, in linear time and without allocating.
 // The parser frees a subtree recursively, so a tree built some ten thousand levels deep through
@@ -65,8 +65,18 @@ bool DeeperThan(const tinyxml2::XMLDocument* doc, int limit);
 // Only for a subtree about to be deleted: the order of the nodes is lost.
 void FlattenForDelete(tinyxml2::XMLNode* top);
 
-// Flattens everything `doc` frees when it clears (its tree, and each node made but never
-// linked into it), before the destructor, Parse or LoadFile clear it.
+// The deepest subtree the parser is left to free by itself, recursively (a few hundred bytes of
+// stack per level). Shallower trees keep the parser's own order of freeing: flattening moves
+// nodes, so their memory would return to the parser's pools out of order and the next tree
+// read into the document would be laid out scattered, slowing every later walk of it.
+constexpr int kMaxRecursiveDeleteDepth = 256;
+
+// FlattenForDelete(top) when some node lies more than kMaxRecursiveDeleteDepth levels below it.
+void FlattenIfDeep(tinyxml2::XMLNode* top);
+
+// Flattens, where they are deep (FlattenIfDeep), the trees `doc` frees when it clears (its
+// own, and each node made but never linked into it), before the destructor, Parse or LoadFile
+// clear it.
 void FlattenDocumentForClear(tinyxml2::XMLDocument* doc);
 
 // Deletes `doc` with its whole tree, however deep; null does nothing.

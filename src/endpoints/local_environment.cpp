@@ -1,8 +1,8 @@
 #include "tolvar/endpoints/local_environment.h"
 
+#include "core/app_folder.h"
 #include "core/log.h"
 #include "tolvar/documents/xml_document.h"
-#include "tolvar/printer_vendor/printer_host.h"
 
 namespace VxTolvar {
 
@@ -15,7 +15,7 @@ const char kRelativePath[] = "\\config\\local_config\\local_environment.xml";
 // no ANSI form): the relative rest alone would name a file at the root of the current drive,
 // which is not the installation's and which any user may be able to create.
 std::string ConfigPath() {
-    const std::string folder = Tolvar::GetCurrentExePathA();
+    const std::string folder = VxTolvar::AppFolderAnsi();
     return folder.empty() ? std::string() : folder + kRelativePath;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/text_convert.h"
+#include "core/version_resource.h"
 #include "core/win_handles.h"
 #include "files/files_internal.h"
 #include "files/pure/path_rules.h"
@@ -50,14 +51,7 @@ bool LastWriteSeconds(const char* path, long long& seconds) {
 
 // Strict UTF-8 to UTF-16: false for invalid input.
 bool Utf8ToWideStrict(const std::string& text, std::wstring& wide) {
-    if (text.empty()) {
-        wide.clear();
-        return true;
-    }
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return false;
-    wide.assign(static_cast<size_t>(n), L'\0');
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &wide[0], n) == n;
+    return VxTolvar::text_convert::ToWideExact(text, CP_UTF8, wide);
 }
 
 std::string CommDir(const wchar_t* product) {
@@ -77,16 +71,12 @@ std::string LogMonitorDir(const std::string& commDir) { return commDir.empty() ?
 bool GetFileVersion(const std::string& path, std::string& version) {
     return Guarded("FileInfo::GetFileVersion", false, [&] {
         if (path.empty() || portable::HasEmbeddedNul(path)) return false;
-        DWORD ignored = 0;
-        const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-        if (size == 0) return false;
-        std::vector<unsigned char> data(static_cast<size_t>(size) + 1);
-        VS_FIXEDFILEINFO* info = nullptr;
-        UINT infoSize = 0;
-        if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data()) ||
-            !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &infoSize) || !info ||
-            infoSize < sizeof(VS_FIXEDFILEINFO))
+        std::vector<unsigned char> data;
+        VS_FIXEDFILEINFO fixed = {};
+        if (!VxTolvar::version_resource::ReadA(path.c_str(), data) ||
+            VxTolvar::version_resource::FixedInfo(data.data(), fixed) != 1)
             return false;
+        const VS_FIXEDFILEINFO* info = &fixed;
         char text[kPathChars] = {};
         if (std::snprintf(text, sizeof text, "%d.%d.%d.%d", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
                           HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS)) < 0) {

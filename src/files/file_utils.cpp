@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/version_resource.h"
 #include "core/win_handles.h"
 #include "files/files_internal.h"
 #include "files/pure/file_rules.h"
@@ -130,21 +131,19 @@ bool FileUtils::GetFileVersion(std::wstring& path, std::wstring& version) {
             }
             path.assign(module, length);
         }
-        DWORD ignored = 0;
-        const DWORD size = portable::HasEmbeddedNul(path) ? 0 : GetFileVersionInfoSizeW(path.c_str(), &ignored);
-        if (size == 0) {
+        std::vector<unsigned char> data;
+        bool noResource = true;
+        const bool read = !portable::HasEmbeddedNul(path) && version_resource::Read(path.c_str(), data, &noResource);
+        if (!read && noResource) {
             LogError(kGetFileVersion, "failed to GetFileVersionInfoSize, fileName=", path);
             return false;
         }
-        std::vector<unsigned char> data(size);
-        VS_FIXEDFILEINFO* info = nullptr;
-        UINT infoSize = 0;
-        if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data()) ||
-            !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &infoSize) || !info ||
-            infoSize < sizeof(VS_FIXEDFILEINFO)) {
+        VS_FIXEDFILEINFO fixed = {};
+        if (!read || version_resource::FixedInfo(data.data(), fixed) != 1) {
             LogError(kGetFileVersion, "failed to GetFileVersionInfo, fileName=", path);
             return false;
         }
+        const VS_FIXEDFILEINFO* info = &fixed;
         version = std::to_wstring(HIWORD(info->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(info->dwFileVersionMS)) +
                   L"." + std::to_wstring(HIWORD(info->dwFileVersionLS)) + L"." +
                   std::to_wstring(LOWORD(info->dwFileVersionLS));

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/app_folder.h"
 #include "core/log.h"
 #include "core/text_convert.h"
 #include "core/win_handles.h"
@@ -44,74 +45,45 @@ bool ReadRegistryString(HKEY root, const std::wstring& key, const std::wstring& 
     return registry.ReadString(name, value);
 }
 
-// The console user's value under HKEY_USERS\<sid>\<relativeKey>, or `fallback` when it is
-// missing or empty. Without a SID there is no user hive to read: HKEY_USERS itself holds only
-// the hives, so nothing below it is asked.
-std::wstring ReadUserValue(const std::wstring& relativeKey, const std::wstring& name,
-                           const std::wstring& fallback) {
-    std::wstring sid = VxTolvar::ProcessUtils::GetCurrentUserSidstr();
-    std::wstring value;
-    if (sid.empty() || !ReadRegistryString(HKEY_USERS, sid + relativeKey, name, value) ||
-        value.empty()) {
-        return fallback;
-    }
-    return value;
-}
-
 }  // namespace
 
 Tolvar::Tolvar() = default;
 Tolvar& Tolvar::operator=(const Tolvar&) { return *this; }
 Tolvar::~Tolvar() = default;
 
+
 namespace VxTolvar {
 namespace host_detail {
 
-std::wstring FolderOf(std::wstring path) {
-    if (path.empty()) return {};
-    path.push_back(L'\0');
-    PathRemoveFileSpecW(&path[0]);
-    path.resize(wcslen(path.c_str()));
-    return path;
+namespace {
+// The user's value under HKEY_USERS\<sid>\<relativeKey>, or `fallback` when it is missing or
+// empty. Without a SID there is no user hive to read: HKEY_USERS itself holds only the hives, so
+// nothing below it is asked.
+std::wstring ReadUserValue(const std::wstring& sid, const std::wstring& relativeKey, const std::wstring& name,
+                           const std::wstring& fallback) {
+    std::wstring value;
+    if (sid.empty() || !ReadRegistryString(HKEY_USERS, sid + relativeKey, name, value) || value.empty()) {
+        return fallback;
+    }
+    return value;
+}
+}  // namespace
+
+std::wstring UserLanguage(const std::wstring& sid) {
+    return ReadUserValue(sid, L"\\Control Panel\\International\\", L"LocaleName", L"en-US");
 }
 
-std::string ExactAnsi(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int length = static_cast<int>(text.size());
-    // A UTF-8 ANSI code page writes everything but broken UTF-16, and takes neither flag nor
-    // default-character report.
-    const bool utf8 = GetACP() == CP_UTF8;
-    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    BOOL substituted = FALSE;
-    BOOL* report = utf8 ? nullptr : &substituted;
-    const int size = WideCharToMultiByte(CP_ACP, flags, text.data(), length, nullptr, 0, nullptr, report);
-    if (size <= 0 || substituted) return {};
-    std::string out(static_cast<size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_ACP, flags, text.data(), length, &out[0], size, nullptr, report) != size || substituted)
-        return {};
-    return out;
-}
-
-std::string FolderOf(std::string path) {
-    if (path.empty()) return {};
-    path.push_back('\0');
-    PathRemoveFileSpecA(&path[0]);
-    path.resize(strlen(path.c_str()));
-    return path;
+std::string UserCountry(const std::wstring& sid) {
+    return TextUtils::WStringToString(ReadUserValue(sid, L"\\Control Panel\\International\\Geo", L"Name", L"US"),
+                                      kUtf8);
 }
 
 }  // namespace host_detail
 }  // namespace VxTolvar
 
-std::wstring Tolvar::GetCurrentExePath() {
-    using namespace VxTolvar::host_detail;
-    return FolderOf(ModuleFileName<wchar_t>(GetModuleFileNameW));
-}
+std::wstring Tolvar::GetCurrentExePath() { return VxTolvar::AppFolder(); }
 
-std::string Tolvar::GetCurrentExePathA() {
-    using namespace VxTolvar::host_detail;
-    return ExactAnsi(FolderOf(ModuleFileName<wchar_t>(GetModuleFileNameW)));
-}
+std::string Tolvar::GetCurrentExePathA() { return VxTolvar::AppFolderAnsi(); }
 
 std::wstring Tolvar::StringToWString(const std::string& text) {
     return VxTolvar::text_convert::ToWide(text, CP_ACP);
@@ -150,12 +122,11 @@ bool Tolvar::IsInstalledByAccessoryCenter() {
 }
 
 std::wstring Tolvar::GetCurrentUserLanguage() {
-    return ReadUserValue(L"\\Control Panel\\International\\", L"LocaleName", L"en-US");
+    return VxTolvar::host_detail::UserLanguage(VxTolvar::ProcessUtils::GetCurrentUserSidstr());
 }
 
 std::string Tolvar::GetCountryCode() {
-    return TextUtils::WStringToString(
-        ReadUserValue(L"\\Control Panel\\International\\Geo", L"Name", L"US"), kUtf8);
+    return VxTolvar::host_detail::UserCountry(VxTolvar::ProcessUtils::GetCurrentUserSidstr());
 }
 
 std::string Tolvar::GetPCOS() {

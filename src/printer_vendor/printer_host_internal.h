@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "core/app_folder.h"
 #include "core/module_file_name.h"
+#include "core/text_convert.h"
 
 namespace VxTolvar {
 namespace host_detail {
@@ -15,13 +17,14 @@ constexpr DWORD kPathChars = MAX_PATH;       // the fixed buffers of the host qu
 using ::VxTolvar::kLongestModulePath;
 using ::VxTolvar::ModuleFileName;
 
-// `text` in the ANSI code page, character for character; "" when some character has no ANSI
-// form (no best-fit look-alikes, no "?"): such a text would name another file.
-std::string ExactAnsi(const std::wstring& text);
+// The application-folder pieces live in core; these names stay for the callers that know them here.
+using ::VxTolvar::FolderOf;
+using ::VxTolvar::text_convert::ExactAnsi;
 
-// The folder part of a file name, as PathRemoveFileSpec leaves it.
-std::wstring FolderOf(std::wstring path);
-std::string FolderOf(std::string path);
+// The language (LocaleName, else "en-US") and the country (Geo\Name in UTF-8, else "US") of the
+// user whose hive is HKEY_USERS\<sid>; the host queries ask them for the console user.
+std::wstring UserLanguage(const std::wstring& sid);
+std::string UserCountry(const std::wstring& sid);
 
 }  // namespace host_detail
 }  // namespace VxTolvar

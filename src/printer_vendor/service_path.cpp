@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/text_convert.h"
 #include "core/win_handles.h"
 #include "printer_vendor/pure/service_path.h"
 #include "tolvar/registry/registry_utils.h"
@@ -21,15 +22,11 @@ constexpr wchar_t kImagePath[] = L"ImagePath";
 // The text in the ANSI code page, or false when a character has no exact form there (a
 // best-fit or substituted character would make the path name another file).
 bool ToAnsi(const std::wstring& text, std::string& narrow) {
-    narrow.clear();
-    if (text.empty()) return true;
-    BOOL lossy = FALSE;
-    const int length = static_cast<int>(text.size());
-    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, &lossy);
-    if (size <= 0 || lossy) return false;
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, &out[0], size, nullptr, &lossy);
-    if (lossy) return false;
+    std::string out;
+    if (!text_convert::ToAnsiExact(text, out)) {
+        narrow.clear();
+        return false;
+    }
     narrow = std::move(out);
     return true;
 }

@@ -7,10 +7,9 @@
 
 #include "core/log.h"
 #include "core/win_handles.h"
-#include "process/pure/trust_rules.h"
-#include "process/signature_verify_internal.h"
-#include "process/signer_names.h"
+#include "process/verified_load.h"
 #include "tolvar/documents/xml_document.h"
+#include "tolvar/files/file_utils.h"
 #include "tolvar/process/process_utils.h"
 #include "tolvar/registry/registry_utils.h"
 #include "tolvar/printer_vendor/printer_host.h"
@@ -32,11 +31,7 @@ const wchar_t kAccessoriesFolder[] = L"\\components\\accessories_center\\";
 const wchar_t kScanPortKey[] = L"SOFTWARE\\Veltrix\\VxPrinter\\Karvo\\ScanPort";
 const wchar_t kScanAddressValue[] = L"IPAddr";
 
-bool IsExistingFile(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
+bool IsExistingFile(const std::wstring& path) { return VxTolvar::FileUtils::FileExists(path); }
 
 // The loader appends ".dll" to a file name without an extension, which would load a different
 // file from the one whose signature was checked; a trailing dot makes it take the name as is.
@@ -207,7 +202,7 @@ bool VendorDllMgr::GetDeviceHandle(HMODULE& module, const std::string& dllName) 
         // after the load, so the file the loader opens by this path is the one checked. The
         // signature is verified once, through the held handle, and matched against both names.
         VxTolvar::vendor_detail::HeldPath held;
-        std::wstring subject;
+        VxTolvar::portable::SubjectName subject;
         if (!held.Hold(appFolder, path) ||
             !VxTolvar::trust::VerifyFileSignature(held.file(), path.c_str(), false, subject) ||
             !(VxTolvar::portable::SubjectNamesSigner(subject, VxTolvar::kFirstExpectedSigner) ||

@@ -15,14 +15,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/log.h"
+#include "core/version_resource.h"
 #include "core/win_handles.h"
+#include "process/console_user.h"
 #include "process/process_enum_internal.h"
 #include "process/pure/process_list.h"
 #include "tolvar/core/safe_string.h"
 #include "tolvar/process/process_utils.h"
-#include "tolvar/sysinfo/module_ver.h"
 
 namespace VxTolvar {
 
@@ -213,10 +215,15 @@ int ProcessUtils::EnumAllModule(unsigned long pid, std::vector<ModuleInformation
         if (K32GetModuleFileNameExW(process.get(), handles[i], record.modulePath, pathCapacity) == 0) break;
         record.modulePath[pathCapacity - 1] = L'\0';  // a cut path is not always terminated
 
-        ModuleVer version;
-        version.Init(record.modulePath);
-        version.GetFileDescription(record.fileDescription, sizeof record.fileDescription / sizeof(wchar_t));
-        version.GetCompanyName(record.companyName, sizeof record.companyName / sizeof(wchar_t));
+        // The texts of a resource with its fixed block, cut to the record's arrays; "" otherwise.
+        std::vector<unsigned char> version;
+        VS_FIXEDFILEINFO fixed = {};
+        if (version_resource::Read(record.modulePath, version) && version_resource::FixedInfo(version.data(), fixed) == 1) {
+            version_resource::CopyText(version.data(), L"FileDescription", record.fileDescription,
+                                       sizeof record.fileDescription / sizeof(wchar_t));
+            version_resource::CopyText(version.data(), L"CompanyName", record.companyName,
+                                       sizeof record.companyName / sizeof(wchar_t));
+        }
 
         MODULEINFO info = {};
         if (K32GetModuleInformation(process.get(), handles[i], &info, sizeof info)) {
@@ -228,9 +235,14 @@ int ProcessUtils::EnumAllModule(unsigned long pid, std::vector<ModuleInformation
     return listed;
 }
 
+std::wstring ConsoleSessionUserSid() {
+    namespace d = process_enum_detail;
+    return d::SidTextOfAccount(d::SessionUserName(WTSGetActiveConsoleSessionId()));
+}
+
 std::wstring ProcessUtils::GetCurrentUserSidstr() {
     namespace d = process_enum_detail;
-    std::wstring sid = d::SidTextOfAccount(d::SessionUserName(WTSGetActiveConsoleSessionId()));
+    std::wstring sid = ConsoleSessionUserSid();
     if (!sid.empty()) return sid;
 
     win::UniqueWtsMemory<WTS_SESSION_INFOW> sessions;

@@ -9,6 +9,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/log.h"
 #include "core/win_handles.h"
@@ -22,6 +26,7 @@ namespace trust {
 
 static_assert(sizeof(WINTRUST_FILE_INFO) == 32, "WINTRUST_FILE_INFO layout");
 static_assert(sizeof(TrustData) == 88, "WINTRUST_DATA layout with pSignatureSettings");
+static_assert(sizeof(wchar_t) == 2, "X509_UNICODE_NAME values are UTF-16");
 
 namespace status = portable::chain_status;
 static_assert(status::kNotTimeValid == CERT_TRUST_IS_NOT_TIME_VALID && status::kRevoked == CERT_TRUST_IS_REVOKED &&
@@ -30,7 +35,9 @@ static_assert(status::kNotTimeValid == CERT_TRUST_IS_NOT_TIME_VALID && status::k
                   status::kRevocationStatusUnknown == CERT_TRUST_REVOCATION_STATUS_UNKNOWN &&
                   status::kCyclic == CERT_TRUST_IS_CYCLIC && status::kPartialChain == CERT_TRUST_IS_PARTIAL_CHAIN &&
                   status::kOfflineRevocation == CERT_TRUST_IS_OFFLINE_REVOCATION &&
-                  status::kExplicitDistrust == CERT_TRUST_IS_EXPLICIT_DISTRUST,
+                  status::kExplicitDistrust == CERT_TRUST_IS_EXPLICIT_DISTRUST &&
+                  status::kNotValidForUsage == CERT_TRUST_IS_NOT_VALID_FOR_USAGE &&
+                  status::kInvalidBasicConstraints == CERT_TRUST_INVALID_BASIC_CONSTRAINTS,
               "the portable chain rule uses the CERT_TRUST_* values");
 
 void InitTrustRequest(TrustRequest& request, const wchar_t* path, HANDLE file, bool checkChainRevocation) {
@@ -96,19 +103,72 @@ private:
     LONG status_ = -1;
 };
 
-// The whole distinguished name of `cert` in X.500 form ("C=.., O=.., CN=.."), as the system
-// writes it; false when it cannot be had.
-bool SubjectText(PCCERT_CONTEXT cert, std::wstring& subject) {
-    DWORD type = CERT_X500_NAME_STR;
-    DWORD length = CertGetNameStringW(cert, CERT_NAME_RDN_TYPE, 0, &type, nullptr, 0);
-    if (length == 0) return false;
-    win::UniqueLocal buffer(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(length) * sizeof(wchar_t)));
-    if (!buffer) return false;
-    auto* text = static_cast<wchar_t*>(buffer.get());
-    // A second answer of 0 would leave the buffer unwritten: never read it then.
-    if (CertGetNameStringW(cert, CERT_NAME_RDN_TYPE, 0, &type, text, length) == 0) return false;
-    subject.assign(text, length - 1);  // embedded NULs kept: the match reads up to the first
+// The attributes of `cert`'s subject name, decoded from the certificate itself (not from a
+// text rendering of it, whose quoting a value could imitate); false when it cannot be decoded.
+// A value that is no text (an octet string, an undecoded blob) is left out: it cannot be a name.
+bool SubjectAttributes(PCCERT_CONTEXT cert, portable::SubjectName& subject) {
+    subject.clear();
+    void* decoded = nullptr;
+    DWORD size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_UNICODE_NAME, cert->pCertInfo->Subject.pbData,
+                             cert->pCertInfo->Subject.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size)) {
+        return false;
+    }
+    win::UniqueLocal owner(decoded);
+    const auto* name = static_cast<const CERT_NAME_INFO*>(decoded);
+    for (DWORD r = 0; r < name->cRDN; ++r) {
+        const CERT_RDN& rdn = name->rgRDN[r];
+        for (DWORD a = 0; a < rdn.cRDNAttr; ++a) {
+            const CERT_RDN_ATTR& attribute = rdn.rgRDNAttr[a];
+            if (attribute.pszObjId == nullptr || attribute.dwValueType == CERT_RDN_ENCODED_BLOB ||
+                attribute.dwValueType == CERT_RDN_OCTET_STRING) {
+                continue;
+            }
+            std::wstring value(reinterpret_cast<const wchar_t*>(attribute.Value.pbData),
+                               attribute.Value.cbData / sizeof(wchar_t));
+            // Wine counts the terminator of a decoded UTF8String in the length (Windows does
+            // not): one trailing NUL is the terminator, any other NUL stays part of the value.
+            if (!value.empty() && value.back() == L'\0') value.pop_back();
+            subject.push_back({attribute.pszObjId, std::move(value)});
+        }
+    }
     return true;
+}
+
+// The purposes of each extended key usage extension of `cert`, in certificate order; false
+// when one of them cannot be decoded.
+bool ExtendedKeyUsages(PCCERT_CONTEXT cert, std::vector<std::vector<std::string>>& extensions) {
+    extensions.clear();
+    const CERT_INFO* info = cert->pCertInfo;
+    for (DWORD i = 0; i < info->cExtension; ++i) {
+        const CERT_EXTENSION& extension = info->rgExtension[i];
+        if (extension.pszObjId == nullptr || strcmp(extension.pszObjId, szOID_ENHANCED_KEY_USAGE) != 0) continue;
+        void* decoded = nullptr;
+        DWORD size = 0;
+        if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ENHANCED_KEY_USAGE, extension.Value.pbData,
+                                 extension.Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size)) {
+            return false;
+        }
+        win::UniqueLocal owner(decoded);
+        const auto* usage = static_cast<const CERT_ENHKEY_USAGE*>(decoded);
+        std::vector<std::string> purposes;
+        for (DWORD u = 0; u < usage->cUsageIdentifier; ++u) {
+            if (usage->rgpszUsageIdentifier[u] != nullptr) purposes.emplace_back(usage->rgpszUsageIdentifier[u]);
+        }
+        extensions.push_back(std::move(purposes));
+    }
+    return true;
+}
+
+// One of the system's chain policies applied to the signer's chain: true only when the call
+// works and the policy finds nothing wrong.
+bool PolicyAccepts(LPCSTR policy, PCCERT_CHAIN_CONTEXT chain, DWORD flags) {
+    CERT_CHAIN_POLICY_PARA para = {};
+    para.cbSize = sizeof(para);
+    para.dwFlags = flags;
+    CERT_CHAIN_POLICY_STATUS status = {};
+    status.cbSize = sizeof(status);
+    return CertVerifyCertificateChainPolicy(policy, chain, &para, &status) && status.dwError == 0;
 }
 
 // Positional reads of the held file for the certificate-table rule.
@@ -142,7 +202,8 @@ win::UniqueFile OpenFileForCheck(const wchar_t* path) {
     return file;
 }
 
-bool VerifyFileSignature(HANDLE file, const wchar_t* path, bool checkChainRevocation, std::wstring& subject) {
+bool VerifyFileSignature(HANDLE file, const wchar_t* path, bool checkChainRevocation,
+                         portable::SubjectName& subject) {
     if (GetFileType(file) != FILE_TYPE_DISK) return false;
     // Bytes beside the signature are signed by nobody; such a file is not taken as signed.
     if (!CertificateTableIsTight(file)) return false;
@@ -152,16 +213,29 @@ bool VerifyFileSignature(HANDLE file, const wchar_t* path, bool checkChainRevoca
     CRYPT_PROVIDER_SGNR* signer = session.FirstSigner();
     if (signer == nullptr) return false;
     // The provider's own chain for the signer, built as of the signing time. Its status is
-    // checked here too: not every provider refuses an untrusted root or an expired
-    // certificate (Wine's trusts both).
-    if (signer->pChainContext == nullptr ||
-        !portable::ChainStatusAcceptable(signer->pChainContext->TrustStatus.dwErrorStatus, checkChainRevocation)) {
+    // checked here too: not every provider refuses an untrusted root, an expired certificate or
+    // an issuer that is no CA (Wine's trusts all three).
+    PCCERT_CHAIN_CONTEXT chain = signer->pChainContext;
+    if (chain == nullptr || !portable::ChainStatusAcceptable(chain->TrustStatus.dwErrorStatus, checkChainRevocation)) {
+        return false;
+    }
+    // What a code-signing policy asks of the chain: every issuer a CA, a signer certificate fit
+    // for code signing. Without revocation checking an unknown revocation status is no fault.
+    const DWORD revocationFlags = checkChainRevocation ? 0 : CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
+    if (!PolicyAccepts(CERT_CHAIN_POLICY_AUTHENTICODE, chain, revocationFlags) ||
+        !PolicyAccepts(CERT_CHAIN_POLICY_BASIC_CONSTRAINTS, chain, 0)) {
         return false;
     }
     // Of the signature only the signer's own certificate names the signer.
     CRYPT_PROVIDER_CERT* signerCert = WTHelperGetProvCertFromChain(signer, 0);
-    if (signerCert == nullptr || signerCert->pCert == nullptr) return false;
-    return SubjectText(signerCert->pCert, subject);
+    if (signerCert == nullptr || signerCert->pCert == nullptr || signerCert->pCert->pCertInfo == nullptr) {
+        return false;
+    }
+    // The usage is checked here as well: a policy provider may let a certificate for another
+    // purpose (server authentication only) pass.
+    std::vector<std::vector<std::string>> usages;
+    if (!ExtendedKeyUsages(signerCert->pCert, usages) || !portable::UsageAllowsCodeSigning(usages)) return false;
+    return SubjectAttributes(signerCert->pCert, subject);
 }
 
 }  // namespace trust
@@ -171,7 +245,7 @@ bool ProcessUtils::VerifyDigitalSignatureEx(const wchar_t* path, const wchar_t* 
     if (path == nullptr || signer == nullptr) return false;
     return Guarded("ProcessUtils::VerifyDigitalSignatureEx", false, [&] {
         win::UniqueFile file = trust::OpenFileForCheck(path);
-        std::wstring subject;
+        portable::SubjectName subject;
         return file && trust::VerifyFileSignature(file.get(), path, checkChainRevocation, subject) &&
                portable::SubjectNamesSigner(subject, signer);
     });
@@ -182,7 +256,7 @@ bool ProcessUtils::VerifyDigitalSignature(const wchar_t* path, bool checkChainRe
     // One verification; the two accepted names are then matched against its subject in turn.
     return Guarded("ProcessUtils::VerifyDigitalSignature", false, [&] {
         win::UniqueFile file = trust::OpenFileForCheck(path);
-        std::wstring subject;
+        portable::SubjectName subject;
         if (!file || !trust::VerifyFileSignature(file.get(), path, checkChainRevocation, subject)) return false;
         return portable::SubjectNamesSigner(subject, kFirstExpectedSigner) ||
                portable::SubjectNamesSigner(subject, kSecondExpectedSigner);

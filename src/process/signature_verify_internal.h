@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/win_handles.h"
+#include "process/verified_load.h"
 
 namespace VxTolvar {
 namespace trust {
@@ -54,13 +55,7 @@ void InitTrustRequest(TrustRequest& request, const wchar_t* path, HANDLE file, b
 // provider wait for bytes that may never come. Empty when it cannot be had.
 win::UniqueFile OpenFileForCheck(const wchar_t* path);
 
-// One verification of the embedded signature of the disk file open in `file` (`path` names
-// it). True when the provider trusts it, the first signer's chain ends in a trusted root with
-// no expired or revoked certificate (portable::ChainStatusAcceptable), and the certificate
-// table holds the signature and nothing else (portable::CertificateTableIsTight); `subject`
-// is then the X.500 subject of the first signer's own certificate. The provider state is
-// released before returning, on every path.
-bool VerifyFileSignature(HANDLE file, const wchar_t* path, bool checkChainRevocation, std::wstring& subject);
+// VerifyFileSignature: see process/verified_load.h.
 
 // How many verifications have reached the trust provider in this process (a counting seam).
 unsigned long ProviderVerifyCallsForTesting();

@@ -134,7 +134,10 @@ void OperationQueueBase::AddOperation(Operation op) {
         }
         m_operations.splice(m_operations.end(), node);
         OnQueuedLocked();
-        SetEvent(m_wakeEvent.get());
+        if (m_workerWaiting) {
+            m_workerWaiting = false;  // one signal per wait is enough
+            SetEvent(m_wakeEvent.get());
+        }
     }
     // The dropped operations are destroyed here, without running and outside the lock.
 }
@@ -174,7 +177,17 @@ void OperationQueueBase::DealQueue() {
             op = nullptr;
         }
         if (ranAny || !m_running) continue;
-        if (WaitForSingleObject(m_wakeEvent.get(), m_idleWaitMs) == WAIT_FAILED) LogInfo(kBaseWorker, "wait object failed");
+        {
+            // Nothing pending and the flag set in one hold of the lock: an operation added
+            // after this sees the flag and signals, one added before is found here.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_operations.empty() || !m_running) continue;
+            m_workerWaiting = true;
+        }
+        const DWORD waited = WaitForSingleObject(m_wakeEvent.get(), m_idleWaitMs);
+        if (waited == WAIT_FAILED) LogInfo(kBaseWorker, "wait object failed");
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_workerWaiting = false;
     }
 }
 

@@ -71,6 +71,10 @@ protected:
     std::atomic<bool> m_running;
     std::atomic<int> m_maxSize;
     DWORD m_idleWaitMs;
+    // Set (under the mutex) while the base worker waits on the wake-up event, or is about to:
+    // only then does AddOperation signal it, so an add costs no system call when nobody waits
+    // (the low-power worker never does).
+    bool m_workerWaiting = false;
 
 private:
     static void WorkerMain(OperationQueueBase* queue);

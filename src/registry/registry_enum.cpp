@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/text_convert.h"
 #include "registry/registry_internal.h"
 
 namespace VxTolvar {
@@ -58,14 +59,7 @@ bool ListNames(HKEY key, const RegistryUtils::RegKeyInfo& info, bool subKeys, st
 // The text in the ANSI code page up to its first NUL, as TextUtils::UnicodeToANSI gives it,
 // except that running out of memory is not turned into "" (which would quietly skip the
 // entry) but reaches the caller's exception boundary.
-std::string AnsiUpToNul(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return std::string();
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
+std::string AnsiUpToNul(const std::wstring& text) { return text_convert::ToNarrowUpToNulOrThrow(text, CP_ACP); }
 
 bool ListHasName(const std::vector<std::wstring>& list, const std::string& name) {
     // Compared as C strings, a name holding a NUL would match the name cut there.

@@ -118,13 +118,13 @@ void SimpleFileItem::ReadItemListFromStream(std::vector<SimpleFileItem*>& list, 
     GuardedVoid("VxTolvar::SimpleFileItem::ReadItemListFromStream", [&] {
         stream_codec::StreamSource source(stream);
         portable::BinaryDecoder decoder(source);
-        std::vector<SimpleFileItem> items;
-        const bool complete = portable::DecodeFileItemList(decoder, items);
+        // Each record goes straight into its own item: a count that lies costs no more than the
+        // records that are really there.
+        std::vector<ItemPtr> owned;
+        const bool complete = portable::DecodeFileItemRecords<SimpleFileItem>(
+            decoder, [&](SimpleFileItem&& item) { owned.push_back(ItemPtr(new SimpleFileItem(std::move(item)))); });
         if (decoder.OddLengths() > 0) LogError("VxTolvar::StreamReader::ReadWString", "stream error");
         if (!complete) return;
-        std::vector<ItemPtr> owned;
-        owned.reserve(items.size());
-        for (const SimpleFileItem& item : items) owned.push_back(ItemPtr(new SimpleFileItem(item)));
         list.reserve(list.size() + owned.size());
         for (ItemPtr& item : owned) list.push_back(item.release());
     });

@@ -3,16 +3,15 @@
 #include <windows.h>
 
 #include <cstring>
-#include <memory>
-#include <new>
+#include <vector>
 
 #include <strsafe.h>
+
+#include "core/version_resource.h"
 
 namespace VxTolvar {
 
 namespace {
-
-constexpr size_t kSubBlockCapacity = 256;
 
 // Shared by the three text getters.
 int CopyText(const wchar_t* text, wchar_t* buffer, int size) {
@@ -33,20 +32,12 @@ ModuleVer::ModuleVer() {
 }
 
 int ModuleVer::Init(const wchar_t* path) {
-    if (!path) return 0;
-    DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeW(path, &handle);
-    if (size == 0) return 0;
-    // Room for a wide terminator past the resource, so that a string value that is not
-    // terminated inside a damaged resource still ends inside the buffer.
-    const size_t capacity = static_cast<size_t>(size) + sizeof(wchar_t);
-    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[capacity]());
-    if (!data) return 0;
-    BOOL read = GetFileVersionInfoW(path, 0, size, data.get());
-    if (!read) return 0;
+    std::vector<unsigned char> data;
+    if (!version_resource::Read(path, data)) return 0;
+    const int read = 1;
 
     VS_FIXEDFILEINFO fixed = {};
-    if (GetFixedInfo(data.get(), fixed) != 1) return read;
+    if (GetFixedInfo(data.data(), fixed) != 1) return read;
 
     fileVersion_[0] = HIWORD(fixed.dwFileVersionMS);
     fileVersion_[1] = LOWORD(fixed.dwFileVersionMS);
@@ -62,46 +53,19 @@ int ModuleVer::Init(const wchar_t* path) {
     fileSubtype_ = fixed.dwFileSubtype;
 
     // A text longer than its array is kept cut; a missing one leaves the array empty.
-    GetModStringInfo(data.get(), L"CompanyName", companyName_, kTextCapacity);
-    GetModStringInfo(data.get(), L"FileDescription", fileDescription_, kTextCapacity);
-    GetModStringInfo(data.get(), L"ProductName", productName_, kTextCapacity);
+    GetModStringInfo(data.data(), L"CompanyName", companyName_, kTextCapacity);
+    GetModStringInfo(data.data(), L"FileDescription", fileDescription_, kTextCapacity);
+    GetModStringInfo(data.data(), L"ProductName", productName_, kTextCapacity);
     return 1;
 }
 
 int ModuleVer::GetFixedInfo(const unsigned char* data, VS_FIXEDFILEINFO& info) {
-    if (!data) return 0;
-    void* block = nullptr;
-    UINT length = 0;
-    BOOL found = VerQueryValueW(data, L"\\", &block, &length);
-    if (found != 1) return found;
-    if (!block || length < sizeof(VS_FIXEDFILEINFO)) {
-        std::memset(&info, 0, sizeof info);
-        return 0;
-    }
-    std::memcpy(&info, block, sizeof info);
-    return 1;
+    return version_resource::FixedInfo(data, info);
 }
 
 int ModuleVer::GetModStringInfo(const unsigned char* data, const wchar_t* name, wchar_t* text,
                                 unsigned long size) {
-    if (!data || !name || !text || size == 0) return 0;
-    text[0] = L'\0';
-
-    void* block = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueW(data, L"\\VarFileInfo\\Translation", &block, &length) || !block ||
-        length < 2 * sizeof(WORD))
-        return 0;
-    const WORD* translation = static_cast<const WORD*>(block);
-
-    wchar_t subBlock[kSubBlockCapacity];
-    if (FAILED(StringCchPrintfW(subBlock, kSubBlockCapacity, L"\\StringFileInfo\\%04x%04x\\%s", translation[0],
-                                translation[1], name)))
-        return 0;
-
-    void* value = nullptr;
-    if (!VerQueryValueW(data, subBlock, &value, &length) || !value) return 0;
-    return StringCchCopyW(text, size, static_cast<const wchar_t*>(value)) == S_OK ? 1 : 0;
+    return version_resource::CopyText(data, name, text, size);
 }
 
 int ModuleVer::GetFileVersion(unsigned short* version) const {

@@ -4,7 +4,9 @@
 #include <lm.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "core/version_resource.h"
 #include "core/win_handles.h"
 #include "sysinfo/os_version_internal.h"
 #include "tolvar/core/safe_string.h"
@@ -21,16 +23,11 @@ portable::VersionReading Kernel32ProductVersion() {
     const UINT length = GetSystemDirectoryW(path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH || VxSafe::wcscat_s(path, MAX_PATH, L"\\kernel32.dll") != 0)
         return result;
-    DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeW(path, &handle);
-    if (size == 0) return result;
-    win::UniqueMalloc<void> data(std::malloc(size));
-    if (!data || !GetFileVersionInfoW(path, 0, size, data.get())) return result;
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT fixedLength = 0;
-    if (!VerQueryValueW(data.get(), L"\\", reinterpret_cast<void**>(&fixed), &fixedLength) || !fixed ||
-        fixedLength < sizeof(VS_FIXEDFILEINFO))
-        return result;
+    std::vector<unsigned char> data;
+    if (!version_resource::Read(path, data)) return result;
+    VS_FIXEDFILEINFO fixedInfo = {};
+    if (version_resource::FixedInfo(data.data(), fixedInfo) != 1) return result;
+    const VS_FIXEDFILEINFO* fixed = &fixedInfo;
     result.read = true;
     result.major = HIWORD(fixed->dwProductVersionMS);
     result.minor = LOWORD(fixed->dwProductVersionMS);

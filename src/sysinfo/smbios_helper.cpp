@@ -6,13 +6,14 @@
 #include <mutex>
 #include <new>
 
+#include "core/app_folder.h"
 #include "core/log.h"
+#include "core/text_convert.h"
 #include "sysinfo/pure/smbios_rules.h"
 #include "sysinfo/pure/smbios_table.h"
 #include "sysinfo/smbios_helper_internal.h"
 #include "tolvar/core/text_utils.h"
 #include "tolvar/documents/xml_document.h"
-#include "tolvar/printer_vendor/printer_host.h"
 
 namespace VxTolvar {
 namespace smbios_detail {
@@ -34,19 +35,15 @@ void LoadSkuListOnce() {
     gSkuListLoaded = true;
     // Without the application folder there is no file to read (a bare relative path would
     // name one at the root of the current drive).
-    std::string folder = Tolvar::GetCurrentExePathA();
+    std::string folder = VxTolvar::AppFolderAnsi();
     if (folder.empty()) return;
     gSkuList = ReadUnsupportedSkuList(folder + kSkuListRelativePath);
 }
 
-// ANSI text (the whole text with its terminator) to UTF-16; false when the conversion fails.
+// ANSI text (the whole text) to UTF-16; false when the conversion fails.
 bool AnsiToWide(const std::string& text, std::wstring& wide) {
-    int length = static_cast<int>(text.size()) + 1;
-    int chars = MultiByteToWideChar(CP_ACP, 0, text.c_str(), length, nullptr, 0);
-    if (chars <= 0) return false;
-    std::wstring out(static_cast<size_t>(chars), L'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, text.c_str(), length, &out[0], chars) != chars) return false;
-    out.resize(static_cast<size_t>(chars) - 1);
+    std::wstring out = VxTolvar::text_convert::ToWide(text, CP_ACP);
+    if (out.empty() && !text.empty()) return false;
     wide = std::move(out);
     return true;
 }

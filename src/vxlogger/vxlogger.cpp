@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -59,6 +60,9 @@ std::wstring DefaultLogPath() {
     return folder + L"\\" + name + L".log";
 }
 
+// The library's conversions live in Tolvar.dll's core, which links this DLL to log through it:
+// the logging facility cannot link core back, so it keeps this one lossy UTF-8 conversion of
+// its own.
 std::string ToUtf8(const std::wstring& text) {
     if (text.empty()) return std::string();
     int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
@@ -70,10 +74,21 @@ std::string ToUtf8(const std::wstring& text) {
     return out;
 }
 
+// The invisible format characters that reorder or hide text when the file is shown: bidi
+// marks, embeddings, overrides and isolates, zero-width characters, the byte-order mark and the
+// interlinear annotation marks. Written as escapes, so that what a reader sees is what was
+// logged (a vendor name with U+202E cannot display as another name).
+bool IsInvisibleFormat(wchar_t c) {
+    return c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
 // A message goes to the file with its control characters as visible escapes, so that no text
 // inside a message (a vendor name from a configuration file, say) can end its entry early and
 // start a forged one, or drive the terminal that shows the file: \r \n \t, \xHH for the
-// other C0 and C1 controls and DEL, \uHHHH for the Unicode line and paragraph separators.
+// other C0 and C1 controls and DEL, \uHHHH for the Unicode line and paragraph separators and
+// the invisible format characters above.
 void AppendEscaped(std::wstring& out, const std::wstring& text) {
     static const wchar_t kHex[] = L"0123456789abcdef";
     for (wchar_t c : text) {
@@ -87,8 +102,11 @@ void AppendEscaped(std::wstring& out, const std::wstring& text) {
             out += L"\\x";
             out += kHex[(c >> 4) & 0xF];
             out += kHex[c & 0xF];
-        } else if (c == 0x2028 || c == 0x2029) {
-            out += L"\\u202";
+        } else if (c == 0x2028 || c == 0x2029 || IsInvisibleFormat(c)) {
+            out += L"\\u";
+            out += kHex[(c >> 12) & 0xF];
+            out += kHex[(c >> 8) & 0xF];
+            out += kHex[(c >> 4) & 0xF];
             out += kHex[c & 0xF];
         } else {
             out += c;
@@ -96,47 +114,39 @@ void AppendEscaped(std::wstring& out, const std::wstring& text) {
     }
 }
 
-// The name of the mutex that every process writing one log file takes around each entry.
-// Appending through a handle opened for FILE_APPEND_DATA alone is one atomic operation on
+// Every process writing one log file takes a byte-range lock on the file itself around each
+// entry. Appending through a handle opened for FILE_APPEND_DATA is one atomic operation on
 // Windows, but Wine places each append at an end of file it reads first, so two processes can
-// overwrite each other's entries there. The name comes from the file's own normalised path,
-// upper-cased, so that every spelling of the path gives the same mutex.
-std::wstring LockNameFor(HANDLE file, const std::wstring& path) {
-    std::wstring name;
-    wchar_t buffer[2048];
-    for (DWORD flags : {FILE_NAME_NORMALIZED | VOLUME_NAME_NT, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS}) {
-        DWORD n = GetFinalPathNameByHandleW(file, buffer, ARRAYSIZE(buffer), flags);
-        if (n > 0 && n < ARRAYSIZE(buffer)) {
-            name.assign(buffer, n);
-            break;
-        }
-    }
-    if (name.empty()) name = path;
-    std::wstring upper(name.size(), L'\0');
-    int mapped = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()),
-                               &upper[0], static_cast<int>(upper.size()), nullptr, nullptr, 0);
-    if (mapped == static_cast<int>(upper.size())) name.swap(upper);
-    unsigned long long hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
-    for (wchar_t c : name) {
-        hash ^= static_cast<unsigned short>(c);
-        hash *= 1099511628211ull;
-    }
-    wchar_t text[32];
-    swprintf(text, ARRAYSIZE(text), L"VxLogger-%016llx", hash);
-    return text;
-}
+// overwrite each other's entries there. The lock is on the file, not on a name: only a process
+// that can open the file can hold it, and nobody can take it away by creating an object of
+// the same name first. The range lies far past any real end of file, so it never covers data
+// a reader wants; locks are given up by the system when their handle closes or its process
+// ends, so a writer that dies cannot leave the file locked.
+constexpr DWORD kFileLockOffsetHigh = 0x40000000;  // byte 2^62
+constexpr DWORD kFileLockBytes = 1;
 
-// Opens the file's mutex in the machine-wide namespace, so that processes of other sessions
-// share it; where that is not allowed, in the session's own.
-HANDLE OpenFileLock(const std::wstring& name) {
-    HANDLE lock = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
-    if (!lock) lock = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
-    return lock;
-}
+class FileEntryLock {
+public:
+    explicit FileEntryLock(HANDLE file) : file_(file) {
+        OVERLAPPED at = {};
+        at.OffsetHigh = kFileLockOffsetHigh;
+        // Synchronous handle: returns once the lock is held. A file system without byte-range
+        // locks (a device, some shares) gives a failure: the entry is then written unlocked.
+        locked_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, kFileLockBytes, 0, &at) != FALSE;
+    }
+    ~FileEntryLock() {
+        if (!locked_) return;
+        OVERLAPPED at = {};
+        at.OffsetHigh = kFileLockOffsetHigh;
+        UnlockFileEx(file_, 0, kFileLockBytes, 0, &at);
+    }
+    FileEntryLock(const FileEntryLock&) = delete;
+    FileEntryLock& operator=(const FileEntryLock&) = delete;
 
-// How long an entry waits for another process's: past it, the entry is written anyway, since
-// a logger must not stop its caller (a writer hung while holding the mutex).
-constexpr DWORD kFileLockWaitMs = 2000;
+private:
+    HANDLE file_;
+    bool locked_ = false;
+};
 
 // Restores the thread's last error when it leaves scope, whatever the logger did.
 class LastErrorKeeper {
@@ -157,12 +167,12 @@ struct VxLogger::State {
     bool fileEnabled = true;
     int minimumLevel = LOG_LEVEL_INFO;
     std::wstring path;
-    VxTolvar::win::UniqueFile file;
-    VxTolvar::win::UniqueHandle fileLock;  // shared by every process writing the file
+    // Shared with the entries being written, so that a Reconfigure meanwhile cannot close the
+    // handle under them.
+    std::shared_ptr<VxTolvar::win::UniqueFile> file;
 
     void Configure() {
         file.reset();
-        fileLock.reset();
         std::wstring path_value = EnvironmentValue(L"VXLOGGER_FILE");
         fileEnabled = !(path_value == L"-" || _wcsicmp(path_value.c_str(), L"none") == 0);
         path = path_value.empty() ? DefaultLogPath() : path_value;
@@ -170,37 +180,49 @@ struct VxLogger::State {
         configured = true;
     }
 
-    void WriteFile(LOG_MESSAGE_LEVEL level, const std::wstring& text) {
-        if (!fileEnabled || path.empty() || static_cast<int>(level) < minimumLevel) return;
+    // The file an entry of `level` goes to, opened on first use; null when none (under the lock).
+    std::shared_ptr<VxTolvar::win::UniqueFile> FileFor(LOG_MESSAGE_LEVEL level) {
+        if (!fileEnabled || path.empty() || static_cast<int>(level) < minimumLevel) return nullptr;
         if (!file) {
-            // Appending with full sharing lets several processes write one file.
-            file.reset(CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!file) {
+            // Appending with full sharing lets several processes write one file. Read access
+            // is there for the byte-range lock, which needs read or write data access; write
+            // data access would end the append-only semantics of the handle.
+            auto opened = std::make_shared<VxTolvar::win::UniqueFile>(
+                CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!*opened) {
                 fileEnabled = false;  // do not retry on every entry
-                return;
+                return nullptr;
             }
-            fileLock.reset(OpenFileLock(LockNameFor(file.get(), path)));
+            file = std::move(opened);
         }
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        wchar_t prefix[96];
-        swprintf(prefix, ARRAYSIZE(prefix), L"%04u-%02u-%02u %02u:%02u:%02u.%03u pid=%lu tid=%lu %ls ",
-                 now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                 now.wMilliseconds, GetCurrentProcessId(), GetCurrentThreadId(), LevelName(level));
-        std::wstring entry = prefix;
-        AppendEscaped(entry, text);
-        std::string line = ToUtf8(entry);
-        line += "\r\n";
-        // One write per entry, under the file's mutex.
-        const DWORD wait = fileLock ? WaitForSingleObject(fileLock.get(), kFileLockWaitMs) : WAIT_FAILED;
-        const bool locked = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;  // abandoned: its writer died
-        DWORD written = 0;
-        ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        if (locked) ReleaseMutex(fileLock.get());
+        return file;
     }
 };
+
+namespace {
+
+// One entry, one append, under the file's byte-range lock. Runs outside the logger's own lock:
+// an entry waiting for another process's never holds up the rest of this process.
+void WriteEntry(HANDLE file, LOG_MESSAGE_LEVEL level, const std::wstring& text) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t prefix[96];
+    swprintf(prefix, ARRAYSIZE(prefix), L"%04u-%02u-%02u %02u:%02u:%02u.%03u pid=%lu tid=%lu %ls ",
+             now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
+             GetCurrentProcessId(), GetCurrentThreadId(), LevelName(level));
+    std::wstring entry = prefix;
+    AppendEscaped(entry, text);
+    std::string line = ToUtf8(entry);
+    line += "\r\n";
+    FileEntryLock lock(file);
+    DWORD written = 0;
+    // Synchronous: the entry is in the file when Log returns.
+    ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+}  // namespace
 
 VxLogger::VxLogger() : state_(new (std::nothrow) State) {}
 
@@ -216,10 +238,14 @@ void VxLogger::Log(LOG_MESSAGE_LEVEL level, std::wstringstream& message) {
     if (!state_) return;
     try {
         const std::wstring text = message.str();
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        if (!state_->configured) state_->Configure();
-        if (state_->sink) state_->sink(state_->context, level, text.c_str());
-        state_->WriteFile(level, text);
+        std::shared_ptr<VxTolvar::win::UniqueFile> file;
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            if (!state_->configured) state_->Configure();
+            if (state_->sink) state_->sink(state_->context, level, text.c_str());
+            file = state_->FileFor(level);
+        }
+        if (file) WriteEntry(file->get(), level, text);
     } catch (...) {
         // Logging must never fail its caller.
     }

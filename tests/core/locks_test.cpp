@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/win_handles.h"
 #include "support/child_process.h"
@@ -269,14 +270,43 @@ bool ReadAce(PACL acl, DWORD index, AceView& out) {
     return true;
 }
 
-TEST(NamedMutexSecurity, CreatedWithTheDescriptorText) {
+// CreateDACL still converts its descriptor text for callers that use it on their own objects.
+TEST(NamedMutexSecurity, CreateDaclConvertsItsText) {
     EXPECT_FALSE(VxTolvar::CreateDACL(nullptr));
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
     ASSERT_TRUE(VxTolvar::CreateDACL(&attributes));
     ASSERT_NE(attributes.lpSecurityDescriptor, nullptr);
-    VxTolvar::win::UniqueLocal expectedOwner(attributes.lpSecurityDescriptor);
-    PSECURITY_DESCRIPTOR expected = attributes.lpSecurityDescriptor;
+    VxTolvar::win::UniqueLocal owner(attributes.lpSecurityDescriptor);
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(attributes.lpSecurityDescriptor, SDDL_REVISION_1,
+                                                                     DACL_SECURITY_INFORMATION, &text, nullptr));
+    VxTolvar::win::UniqueLocal textOwner(text);
+    EXPECT_STREQ(text, kSddl);
+}
 
+std::vector<BYTE> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+    std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
+    DWORD size = static_cast<DWORD>(sid.size());
+    if (!CreateWellKnownSid(type, nullptr, sid.data(), &size)) sid.clear();
+    return sid;
+}
+
+std::vector<BYTE> CurrentUserSid() {
+    VxTolvar::win::UniqueHandle token;
+    std::vector<BYTE> sid;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return sid;
+    std::vector<BYTE> info(sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE);
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, info.data(), static_cast<DWORD>(info.size()), &size)) return sid;
+    PSID user = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+    sid.assign(static_cast<BYTE*>(user), static_cast<BYTE*>(user) + GetLengthSid(user));
+    return sid;
+}
+
+// What the system keeps for a lock's mutex: other authenticated users may only wait on it and
+// release it (no DACL or owner rewrite, no handing it out with more rights); SYSTEM, the
+// administrators and its creator have every right; guests and anonymous logons are refused.
+TEST(NamedMutexSecurity, OtherUsersMayOnlyWaitAndRelease) {
     const std::wstring name = UniqueName(L"dacl");
     NamedMutexLock lock(name.c_str());
     VxTolvar::win::UniqueHandle opened(OpenMutexW(READ_CONTROL, FALSE, name.c_str()));
@@ -289,30 +319,85 @@ TEST(NamedMutexSecurity, CreatedWithTheDescriptorText) {
     VxTolvar::win::UniqueLocal actualOwner(actual);
     ASSERT_NE(dacl, nullptr);
 
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL expectedDacl = nullptr;
-    ASSERT_TRUE(GetSecurityDescriptorDacl(expected, &present, &expectedDacl, &defaulted));
-    ASSERT_TRUE(present && expectedDacl);
-    ASSERT_EQ(dacl->AceCount, expectedDacl->AceCount);
-    ASSERT_EQ(dacl->AceCount, 4);
+    const std::vector<BYTE> users = WellKnownSid(WinAuthenticatedUserSid);
+    const std::vector<BYTE> guests = WellKnownSid(WinBuiltinGuestsSid);
+    const std::vector<BYTE> anonymous = WellKnownSid(WinAnonymousSid);
+    const std::vector<BYTE> full[] = {WellKnownSid(WinLocalSystemSid), WellKnownSid(WinBuiltinAdministratorsSid),
+                                      CurrentUserSid()};
+    for (const auto& sid : full) ASSERT_FALSE(sid.empty());
+    bool fullSeen[3] = {false, false, false};
+    bool usersSeen = false, guestsDenied = false, anonymousDenied = false;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         SCOPED_TRACE(i);
-        AceView want, got;
-        ASSERT_TRUE(ReadAce(expectedDacl, i, want));
-        ASSERT_TRUE(ReadAce(dacl, i, got));
-        EXPECT_EQ(got.type, want.type);
-        EXPECT_EQ(got.flags, want.flags);
-        EXPECT_EQ(got.mask, want.mask);
-        EXPECT_TRUE(EqualSid(got.sid, want.sid));
+        AceView ace;
+        ASSERT_TRUE(ReadAce(dacl, i, ace));
+        if (ace.type == ACCESS_DENIED_ACE_TYPE) {
+            if (EqualSid(ace.sid, PSID(guests.data())) && ace.mask == MUTEX_ALL_ACCESS) guestsDenied = true;
+            if (EqualSid(ace.sid, PSID(anonymous.data())) && ace.mask == MUTEX_ALL_ACCESS) anonymousDenied = true;
+            continue;
+        }
+        bool isFull = false;
+        for (int k = 0; k < 3; ++k) {
+            if (EqualSid(ace.sid, PSID(full[k].data()))) {
+                EXPECT_EQ(ace.mask, static_cast<ACCESS_MASK>(MUTEX_ALL_ACCESS));
+                fullSeen[k] = isFull = true;
+            }
+        }
+        if (isFull) continue;
+        // Anyone else: nothing beyond waiting and releasing.
+        EXPECT_EQ(ace.mask & ~static_cast<ACCESS_MASK>(SYNCHRONIZE | MUTEX_MODIFY_STATE), 0u) << std::hex << ace.mask;
+        if (EqualSid(ace.sid, PSID(users.data()))) {
+            usersSeen = true;
+            EXPECT_EQ(ace.mask, static_cast<ACCESS_MASK>(SYNCHRONIZE | MUTEX_MODIFY_STATE));
+        }
     }
-    // And the text itself, where the system keeps the generic right as it was given.
-    wchar_t* text = nullptr;
-    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(actual, SDDL_REVISION_1,
-                                                                     DACL_SECURITY_INFORMATION, &text, nullptr));
-    VxTolvar::win::UniqueLocal textOwner(text);
-    if (std::wstring(text).find(L"GA") != std::wstring::npos) {
-        EXPECT_STREQ(text, kSddl);
-    }
+    EXPECT_TRUE(fullSeen[0] && fullSeen[1] && fullSeen[2]) << "SYSTEM, administrators, creator";
+    EXPECT_TRUE(usersSeen);
+    EXPECT_TRUE(guestsDenied && anonymousDenied);
+}
+
+// A lock another user created (owned by someone else, granting us only what using it needs)
+// opens and excludes: the lock asks for no more than that. It cannot be rewritten from here.
+TEST(NamedMutexSecurity, LockCreatedByAnotherUserStillExcludes) {
+    const std::wstring name = UniqueName(L"peer");
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:SYD:(A;;0x100001;;;AU)(A;;GA;;;SY)",
+                                                                     SDDL_REVISION_1, &raw, nullptr));
+    VxTolvar::win::UniqueLocal descriptor(raw);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, raw, FALSE};
+    VxTolvar::win::UniqueHandle peer(CreateMutexW(&attributes, FALSE, name.c_str()));
+    ASSERT_TRUE(peer) << GetLastError();
+    VxTolvar::win::UniqueHandle rewrite(OpenMutexW(WRITE_DAC | WRITE_OWNER, FALSE, name.c_str()));
+    ASSERT_FALSE(rewrite) << "the system let a non-owner without the right rewrite the mutex";
+
+    tolvar_test::LogCapture log;
+    NamedMutexLock lock(name.c_str());
+    EXPECT_FALSE(log.Contains(LOG_LEVEL_ERROR, kInitFailed));
+    ASSERT_EQ(lock.TryLock(), 1);
+    EXPECT_EQ(TryInOtherProcess(name), 0);
+    lock.UnLock();
+    EXPECT_EQ(TryInOtherProcess(name), 1);
+}
+
+// A name taken first by a mutex whose DACL refuses us: the failure is logged at level 4 and
+// no TryLock, in this process or another, claims a lock that nobody holds.
+TEST(NamedMutexSecurity, NameTakenWithADenyingDaclIsNoLock) {
+    const std::wstring name = UniqueName(L"denied");
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:SYD:(D;;GA;;;WD)", SDDL_REVISION_1, &raw,
+                                                                     nullptr));
+    VxTolvar::win::UniqueLocal descriptor(raw);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, raw, FALSE};
+    VxTolvar::win::UniqueHandle squatter(CreateMutexW(&attributes, FALSE, name.c_str()));
+    ASSERT_TRUE(squatter) << GetLastError();
+
+    tolvar_test::LogCapture log;
+    NamedMutexLock lock(name.c_str());
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, kInitFailed));
+    EXPECT_EQ(lock.TryLock(), 0);
+    EXPECT_EQ(lock.TryLock(0), 0);
+    EXPECT_EQ(TryInOtherProcess(name), 0);
+    lock.UnLock();
 }
 
 // Names the system refuses for every caller: the failure is logged and the object stays usable.

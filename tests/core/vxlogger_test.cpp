@@ -87,13 +87,16 @@ TEST(VxLogger, WritesUtf8LinesWithTimePidTidAndLevel) {
     EXPECT_NE(text.find(pid + " INFO second\r\n"), std::string::npos) << text;
 }
 
-// A message cannot end its entry and forge another one, nor carry terminal escapes, in the
-// file: its control characters are written as visible escapes. The sink still gets the text.
+// A message cannot end its entry and forge another one, nor carry terminal escapes or text
+// that displays reordered or hidden (bidi overrides and marks, zero-width characters, the
+// byte-order mark), in the file: those are written as visible escapes. The sink still gets
+// the text.
 TEST(VxLogger, FileEscapesControlCharactersSinkGetsTheExactText) {
     tolvar_test::TempDir dir;
     const std::wstring path = dir.File(L"escaped.log");
     const std::wstring message = std::wstring(L"vendor\r\n2099-01-01 00:00:00.000 pid=4 tid=4 ERROR forged") +
-                                 L"\x1b[31m red\ttab\x7f\x85\u2028\u2029" + std::wstring(1, L'\0') +
+                                 L"\x1b[31m red\ttab\x7f\x85\u2028\u2029\u202e\u200e\ufeff\u2066\u200b\u061c" +
+                                 std::wstring(1, L'\0') +
                                  L"\x01 Gr\u00fc\u00dfe C:\\path\\n(Op)";
     tolvar_test::LogCapture log;
     {
@@ -109,7 +112,7 @@ TEST(VxLogger, FileEscapesControlCharactersSinkGetsTheExactText) {
     EXPECT_EQ(text.find_first_of(std::string("\n\x1b\x7f\t\x01\0", 6)), text.size() - 1) << text;
     const std::string expected =
         " ERROR vendor\\r\\n2099-01-01 00:00:00.000 pid=4 tid=4 ERROR forged\\x1b[31m red\\ttab\\x7f\\x85"
-        "\\u2028\\u2029\\x00\\x01 Gr\xc3\xbc\xc3\x9f" "e C:\\path\\n(Op)\r\n";
+        "\\u2028\\u2029\\u202e\\u200e\\ufeff\\u2066\\u200b\\u061c\\x00\\x01 Gr\xc3\xbc\xc3\x9f" "e C:\\path\\n(Op)\r\n";
     ASSERT_GE(text.size(), expected.size());
     EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
 }
@@ -135,13 +138,11 @@ TEST(VxLogger, ManyThreadsWriteWholeLines) {
     EXPECT_EQ(lines, 800u);
 }
 
-// Two processes of several threads each append to one file: every entry arrives, whole, once,
+// Two processes of several threads each append to `path`: every entry arrives, whole, once,
 // and each thread's entries keep their order.
-TEST(VxLogger, TwoProcessesShareOneFileWithoutLosingOrBreakingEntries) {
+void TwoWritersShareTheFile(const std::wstring& path) {
     constexpr int kThreads = 4;
     constexpr int kLines = 5000;
-    tolvar_test::TempDir dir;
-    const std::wstring path = dir.File(L"shared.log");
     const std::wstring goName = L"TolvarLogWriterGo_" + std::to_wstring(GetCurrentProcessId());
     VxTolvar::win::UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, goName.c_str()));
     ASSERT_TRUE(go);
@@ -200,6 +201,56 @@ TEST(VxLogger, TwoProcessesShareOneFileWithoutLosingOrBreakingEntries) {
     for (const auto& [writerThread, count] : next) {
         EXPECT_EQ(count, kLines) << writerThread.first << " T" << writerThread.second;
     }
+}
+
+TEST(VxLogger, TwoProcessesShareOneFileWithoutLosingOrBreakingEntries) {
+    tolvar_test::TempDir dir;
+    TwoWritersShareTheFile(dir.File(L"shared.log"));
+}
+
+// The kernel-object names a third process could compute from a log file's path to get in the
+// way of a logger that guarded the file by name: VxLogger-<FNV-1a of the upper-cased final
+// path>, in the global and the session namespace.
+std::vector<std::wstring> NamesDerivedFromThePath(const std::wstring& path) {
+    VxTolvar::win::UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::vector<std::wstring> names;
+    wchar_t buffer[2048];
+    for (DWORD flags : {FILE_NAME_NORMALIZED | VOLUME_NAME_NT, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS}) {
+        DWORD n = file ? GetFinalPathNameByHandleW(file.get(), buffer, ARRAYSIZE(buffer), flags) : 0;
+        std::wstring name = (n > 0 && n < ARRAYSIZE(buffer)) ? std::wstring(buffer, n) : path;
+        std::wstring upper(name.size(), L'\0');
+        if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()),
+                          &upper[0], static_cast<int>(upper.size()), nullptr, nullptr, 0) == static_cast<int>(upper.size())) {
+            name.swap(upper);
+        }
+        unsigned long long hash = 14695981039346656037ull;
+        for (wchar_t c : name) {
+            hash ^= static_cast<unsigned short>(c);
+            hash *= 1099511628211ull;
+        }
+        wchar_t text[32];
+        swprintf(text, ARRAYSIZE(text), L"VxLogger-%016llx", hash);
+        names.push_back(std::wstring(L"Global\\") + text);
+        names.push_back(std::wstring(L"Local\\") + text);
+    }
+    return names;
+}
+
+// Objects of another kind squatting on every name derived from the path change nothing: the
+// writers still exclude each other, since what they lock is the file itself.
+TEST(VxLogger, NamesSquattedByAnotherProcessDoNotUnguardTheFile) {
+    tolvar_test::TempDir dir;
+    const std::wstring path = dir.File(L"squatted.log");
+    std::vector<VxTolvar::win::UniqueHandle> squatters;
+    for (const std::wstring& name : NamesDerivedFromThePath(path)) {
+        squatters.emplace_back(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
+    }
+    ASSERT_FALSE(squatters.empty());
+    ASSERT_TRUE(squatters.front() || squatters.back());
+    DeleteFileW(path.c_str());
+    TwoWritersShareTheFile(path);
 }
 
 }  // namespace

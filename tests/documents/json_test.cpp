@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -183,6 +185,137 @@ TEST(JsonSdk, HostileTexts) {
     EXPECT_FALSE(sdk.GetJsonIntValueByKey("{\"n\":123456789012345678901234567890}", "n", n));  // a float
 }
 
+// The reader takes a NUL for the end of the text; the helpers count every byte of a string.
+TEST(JsonSdk, TextAfterANulIsInvalid) {
+    JsonSdk sdk;
+    const std::string member("{\"n\":1}\0{\"n\":2}", 15);
+    for (const std::string& text : {std::string("123\0", 4), std::string("{}\0garbage", 10),
+                                    std::string("[1]\0]]]", 7), std::string("\0", 1), member}) {
+        EXPECT_FALSE(sdk.IsJsonValid(text)) << text.size();
+        int n = 99;
+        EXPECT_FALSE(sdk.GetJsonIntValueByKey(text, "n", n)) << text.size();
+        EXPECT_EQ(n, 99);
+        Pairs pairs = {{"old", "pair"}};
+        EXPECT_FALSE(sdk.JsonToVecString(pairs, text)) << text.size();
+        std::string built = text;
+        sdk.AddIntPairsToJsonString(built, "k", 1);
+        sdk.AddStringPairsToJsonString(built, {"k", "v"});
+        sdk.AddStringVectorToJsonString(built, {{"k", "v"}});
+        sdk.AddArrayVectorToJsonString(built, {{{"n", "v"}}}, "list");
+        EXPECT_EQ(built, text);
+    }
+    // A value with a NUL after it is not a JSON text: it is stored as a string.
+    std::string built;
+    sdk.AddStringPairsToJsonString(built, {"k", std::string("12\0", 3)});
+    EXPECT_EQ(built, std::string("{\"k\":\"12\\u0000\"}"));
+}
+
+// The builders refuse what validation would refuse: nothing deeper than 512 levels.
+TEST(JsonSdk, BuildersWriteOnlyValidTexts) {
+    JsonSdk sdk;
+    const std::string at511 = std::string(511, '[') + std::string(511, ']');
+    const std::string at512 = "[" + at511 + "]";
+    std::string text = "{\"a\":1}";
+    sdk.AddStringPairsToJsonString(text, {"k", at511});  // 512 levels with the root
+    EXPECT_TRUE(sdk.IsJsonValid(text));
+    EXPECT_TRUE(sdk.IsJsonValueArrayType(text, "k"));
+    for (const std::string& start : {std::string(), std::string("{\"a\":1}")}) {
+        text = start;
+        sdk.AddStringPairsToJsonString(text, {"k", at512});
+        EXPECT_EQ(text, start);
+        sdk.AddStringVectorToJsonString(text, {{"b", "2"}, {"k", at512}});
+        EXPECT_EQ(text, start);
+    }
+    const std::string nested511 = "{\"a\":\"b\",\"c\":" + at511.substr(1, 1020) + "}";  // 511 levels
+    const std::string nested512 = "{\"a\":\"b\",\"c\":" + at511 + "}";
+    EXPECT_TRUE(sdk.IsJsonValid(sdk.VectorToJson({{"x", nested511}})));
+    EXPECT_EQ(sdk.VectorToJson({{"x", nested512}}), "");
+}
+
+// Each call on the text the call before returned reuses its document; the results are the ones a
+// fresh read of each text gives, wherever the key lands, and an edited text is read anew.
+TEST(JsonSdk, ChainsOfAddsGiveWhatAFreshReadGives) {
+    JsonSdk sdk;
+    std::string text;
+    json expected = nullptr;
+    const auto check = [&](const char* step) {
+        EXPECT_EQ(text, expected.dump()) << step;
+        EXPECT_EQ(json::parse(text), expected) << step;
+    };
+    sdk.AddStringPairsToJsonString(text, {"m", "1"});
+    expected["m"] = 1;
+    check("first");
+    sdk.AddStringPairsToJsonString(text, {"z", "{\"q\":[1,2]}"});
+    expected["z"] = {{"q", {1, 2}}};
+    check("after the last key");
+    sdk.AddStringPairsToJsonString(text, {"z", "last again"});
+    expected["z"] = "last again";
+    check("the last key replaced");
+    sdk.AddIntPairsToJsonString(text, "b", -5);
+    expected["b"] = -5;
+    check("before the first key");
+    sdk.AddIntPairsToJsonString(text, "zz", 7);
+    expected["zz"] = 7;
+    check("int after the last key");
+    sdk.AddStringVectorToJsonString(text, {{"zzz", "\"s\""}, {"n", "null"}, {"zzzz", "x\"y\\"}, {"zzz", "3"}});
+    expected["zzz"] = 3;
+    expected["n"] = nullptr;
+    expected["zzzz"] = "x\"y\\";
+    check("a vector mixing places");
+    sdk.AddArrayVectorToJsonString(text, {{{"r", "0"}}, {{"r", "1"}}}, "zzzz~");
+    expected["zzzz~"] = {{{"r", "0"}}, {{"r", "1"}}};
+    check("rows under a new last key");
+    sdk.AddArrayVectorToJsonString(text, {{{"r", "x"}}}, "zzzz~");
+    expected["zzzz~"][0] = {{"r", "x"}};
+    check("rows into the last key's array");
+
+    // Edited in place, same length: read again, not taken for the kept document.
+    text[text.find("-5") + 1] = '6';
+    expected["b"] = -6;
+    sdk.AddIntPairsToJsonString(text, "zzzzz", 1);
+    expected["zzzzz"] = 1;
+    check("after an edit");
+
+    // The exceptions stay those of a fresh read, and a failed call changes nothing.
+    std::string before = text;
+    EXPECT_THROW(sdk.AddArrayVectorToJsonString(text, {{{"n", "v"}}}, "zzzzz"), json::type_error);
+    EXPECT_EQ(text, before);
+    EXPECT_THROW(sdk.AddStringVectorToJsonString(text, {{"zzzzzz", "ok"}, {"bad\xFF", "v"}}), json::type_error);
+    EXPECT_EQ(text, before);
+    sdk.AddStringPairsToJsonString(text, {"~", "end"});
+    expected["~"] = "end";
+    check("after the failures");
+    std::string copy = text;  // an equal text elsewhere is the same document
+    sdk.AddIntPairsToJsonString(copy, "~~", 2);
+    EXPECT_EQ(json::parse(copy)["~~"], 2);
+    EXPECT_EQ(json::parse(copy).size(), expected.size() + 1);
+}
+
+// The kept document is shared by every thread: chains built side by side stay apart.
+TEST(JsonSdk, ChainsOnSeveralThreadsStayApart) {
+    constexpr int kThreads = 4;
+    constexpr int kMembers = 300;
+    std::vector<std::string> texts(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &texts] {
+            JsonSdk sdk;
+            for (int i = 0; i < kMembers; ++i) {
+                char key[16];
+                std::snprintf(key, sizeof key, "k%04d", i);
+                sdk.AddIntPairsToJsonString(texts[t], key, t * 1000 + i);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        const json doc = json::parse(texts[t]);
+        ASSERT_EQ(doc.size(), static_cast<size_t>(kMembers)) << t;
+        int i = 0;
+        for (const auto& member : doc.items()) EXPECT_EQ(member.value().get<int>(), t * 1000 + i++) << t;
+    }
+}
+
 class JsonHelperTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const std::string& bytes) {
@@ -218,12 +351,49 @@ TEST_F(JsonHelperTest, LoadsAFileAndWalksIt) {
     EXPECT_THROW(helper.GetChildJsonHandleWithPos(root, 0), json::type_error);
     EXPECT_EQ(helper.GetHandleChildSize(nullptr), 0u);
 
-    // Loading again releases the first document; the new one is whole.
-    json* second = helper.CreateJsonRootHandle(Write("b.json", "[1,2,3]"));
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(helper.GetHandleChildSize(second), 3u);
     helper.ReleaseJsonRootHandle();
     helper.ReleaseJsonRootHandle();  // twice is harmless
+}
+
+// Loading again does not release the document loaded before: its nodes stay readable until the
+// caller releases.
+TEST_F(JsonHelperTest, ASecondLoadKeepsTheFirstDocument) {
+    JsonHelper helper;
+    const std::string shape = "{\"list\":[\"%s-0-a-string-longer-than-any-small-buffer\",{\"n\":%d}]}";
+    char first[128], second[128];
+    std::snprintf(first, sizeof first, shape.c_str(), "first", 1);
+    std::snprintf(second, sizeof second, shape.c_str(), "other", 2);
+    json* root = helper.CreateJsonRootHandle(Write("first.json", first));
+    ASSERT_NE(root, nullptr);
+    json* list = helper.GetChildJsonHandleWithName(root, "list");
+    json* text = helper.GetChildJsonHandleWithPos(list, 0);
+    json* number = helper.GetChildJsonHandleWithName(helper.GetChildJsonHandleWithPos(list, 1), "n");
+    for (int i = 0; i < 20; ++i) {
+        json* again = i % 2 ? helper.CreateJsonRootHandle(second) : helper.CreateJsonRootHandle(Write("second.json", second));
+        ASSERT_NE(again, nullptr);
+        ASSERT_NE(again, root);
+        EXPECT_EQ(helper.GetHandleIntValue(helper.GetChildJsonHandleWithName(
+                      helper.GetChildJsonHandleWithPos(helper.GetChildJsonHandleWithName(again, "list"), 1), "n")),
+                  2);
+    }
+    EXPECT_EQ(helper.GetHandleChildSize(root), 1u);
+    EXPECT_EQ(helper.GetHandleChildSize(list), 2u);
+    EXPECT_EQ(helper.GetHandleStrValue(text), "first-0-a-string-longer-than-any-small-buffer");
+    EXPECT_EQ(helper.GetHandleIntValue(number), 1);
+    helper.ReleaseJsonRootHandle();  // all of them
+    EXPECT_NE(helper.CreateJsonRootHandle("[]"), nullptr);
+}
+
+// A file's bytes count to the end: a NUL after the value makes it invalid, as for validation;
+// the text form ends at its first NUL, as its header says.
+TEST_F(JsonHelperTest, AFileWithANulAfterTheValueIsInvalid) {
+    for (const std::string& bytes : {std::string("{}\0garbage", 10), std::string("[1]\0]]]", 7), std::string("123\0", 4)}) {
+        LogCapture log;
+        JsonHelper helper;
+        EXPECT_EQ(helper.CreateJsonRootHandle(Write("trailing.json", bytes)), nullptr) << bytes.size();
+        EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, L"json accept failed.(JsonHelper::CreateJsonRootHandle)"));
+        EXPECT_NE(helper.CreateJsonRootHandle(bytes.c_str()), nullptr) << bytes.size();
+    }
 }
 
 TEST_F(JsonHelperTest, FailuresAndTheirLogLines) {

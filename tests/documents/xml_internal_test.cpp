@@ -77,6 +77,8 @@ TEST_F(XmlSeam, NullsAndLoopsChangeNothing) {
     EXPECT_TRUE(xd::IsSelfOrAncestor(r_, r_->FirstChildElement("a")));
     EXPECT_FALSE(xd::IsSelfOrAncestor(r_->FirstChildElement("a"), r_));
     EXPECT_FALSE(xd::IsSelfOrAncestor(r_->FirstChildElement("a"), r_->FirstChildElement("b")));
+    EXPECT_TRUE(xd::IsSelfOrAncestor(r_->FirstChildElement("a"), r_->FirstChildElement("a")));  // a leaf, itself
+    EXPECT_FALSE(xd::IsSelfOrAncestor(child_, r_));  // unlinked leaf
 }
 
 TEST_F(XmlSeam, InsertNewChildElement) {
@@ -263,6 +265,23 @@ TEST(XmlDepth, DeeperThanCountsLevelsBelowTheDocument) {
     EXPECT_FALSE(xd::DeeperThan(nullptr, 0));
     ASSERT_EQ(doc.Parse("<r/>"), tinyxml2::XML_SUCCESS);
     EXPECT_TRUE(xd::DeeperThan(&doc, 0));
+    EXPECT_FALSE(xd::DeeperThan(&doc, 1));
+    EXPECT_FALSE(xd::DeeperThan(doc.RootElement(), 0));  // below a node, not counting it
+}
+
+// Only a tree too deep for the parser's recursive free is flattened; others keep their order.
+TEST(XmlDepth, FlattenIfDeepLeavesShallowTreesAlone) {
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse("<r><a><b/></a><c/></r>"), tinyxml2::XML_SUCCESS);
+    xd::FlattenIfDeep(&doc);
+    EXPECT_EQ(Compact(doc), "<r><a><b/></a><c/></r>");
+
+    tinyxml2::XMLElement* at = doc.RootElement();
+    for (int i = 1; i < xd::kMaxRecursiveDeleteDepth; ++i) at = at->InsertNewChildElement("d");
+    xd::FlattenIfDeep(&doc);
+    EXPECT_TRUE(xd::DeeperThan(&doc, xd::kMaxRecursiveDeleteDepth - 1));  // at the limit: kept
+    at->InsertNewChildElement("e");
+    xd::FlattenIfDeep(&doc);
     EXPECT_FALSE(xd::DeeperThan(&doc, 1));
 }
 

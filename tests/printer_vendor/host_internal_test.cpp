@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/win_handles.h"
 #include "printer_vendor/printer_host_internal.h"
 
 namespace {
@@ -72,17 +73,53 @@ TEST(HostFolderOf, DropsOnlyTheFileName) {
 
 namespace {
 
-TEST(HostExactAnsi, EveryCharacterOrNothing) {
-    using VxTolvar::host_detail::ExactAnsi;
-    if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for code page 1252, this is " << GetACP();
-    EXPECT_EQ(ExactAnsi(L""), "");
-    EXPECT_EQ(ExactAnsi(L"C:\\Apps\\Kvo"), "C:\\Apps\\Kvo");
-    EXPECT_EQ(ExactAnsi(L"C:\\Caf\u00E9"), "C:\\Caf\xE9");
-    EXPECT_EQ(ExactAnsi(std::wstring(L"a\0b", 3)), std::string("a\0b", 3));
-    // No look-alike ("O" for Omega, "A" for A-macron) and no "?" stands in.
-    EXPECT_EQ(ExactAnsi(L"C:\\\u03A9"), "");
-    EXPECT_EQ(ExactAnsi(L"C:\\\u0100pps"), "");
-    EXPECT_EQ(ExactAnsi(L"C:\\\u65E5\\x"), "");
+// The language and country rules on a scratch user hive: the prefix's own hive is rewritten by
+// every Wine process that starts while its LocaleName differs from Wine's locale.
+class HostUserHive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sid_ = L"S-1-5-21-4242-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
+        ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, (sid_ + L"\\Control Panel\\International\\Geo").c_str(), 0, nullptr,
+                                  0, KEY_ALL_ACCESS, nullptr, geo_.put(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, (sid_ + L"\\Control Panel\\International").c_str(), 0, KEY_ALL_ACCESS,
+                                international_.put()),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        geo_.reset();
+        international_.reset();
+        RegDeleteTreeW(HKEY_USERS, sid_.c_str());
+    }
+    static void Set(HKEY key, const wchar_t* name, const std::wstring& value) {
+        ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    std::wstring sid_;
+    VxTolvar::win::UniqueHKey geo_;
+    VxTolvar::win::UniqueHKey international_;
+};
+
+TEST_F(HostUserHive, LanguageIsTheLocaleNameOrEnUs) {
+    using VxTolvar::host_detail::UserLanguage;
+    EXPECT_EQ(UserLanguage(sid_), L"en-US") << "no value";
+    Set(international_.get(), L"LocaleName", L"fr-CA");
+    EXPECT_EQ(UserLanguage(sid_), L"fr-CA");
+    Set(international_.get(), L"LocaleName", L"");
+    EXPECT_EQ(UserLanguage(sid_), L"en-US");
+    EXPECT_EQ(UserLanguage(L""), L"en-US") << "no SID, no hive";
+}
+
+TEST_F(HostUserHive, CountryIsTheGeoNameInUtf8OrUs) {
+    using VxTolvar::host_detail::UserCountry;
+    EXPECT_EQ(UserCountry(sid_), "US") << "no value";
+    Set(geo_.get(), L"Name", L"DE");
+    EXPECT_EQ(UserCountry(sid_), "DE");
+    Set(geo_.get(), L"Name", L"\u00c5X");  // not ANSI-only: the answer is UTF-8
+    EXPECT_EQ(UserCountry(sid_), "\xC3\x85X");
+    Set(geo_.get(), L"Name", L"");
+    EXPECT_EQ(UserCountry(sid_), "US");
 }
 
 }  // namespace

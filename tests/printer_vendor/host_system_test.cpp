@@ -66,16 +66,26 @@ protected:
     std::wstring sid_;
 };
 
-TEST_F(HostUserSettings, LanguageIsTheUsersLocaleNameOrEnUs) {
-    RegistryValueGuard locale(HKEY_USERS, sid_ + L"\\Control Panel\\International", L"LocaleName");
-    ASSERT_TRUE(locale.ok());
+// Every Wine process, as it starts, compares the prefix's LocaleName with its own locale and,
+// when they differ, rewrites the whole International key (Geo\Name included). A test that wrote
+// LocaleName here would race every other program starting in the prefix, so the language rule
+// is driven on a scratch hive (host_internal_tests); this one only reads.
+TEST_F(HostUserSettings, LanguageIsTheUsersLocaleName) {
+    std::wstring stored;
+    {
+        VxTolvar::win::UniqueHKey key;
+        if (RegOpenKeyExW(HKEY_USERS, (sid_ + L"\\Control Panel\\International").c_str(), 0, KEY_QUERY_VALUE,
+                          key.put()) == ERROR_SUCCESS) {
+            wchar_t value[128] = {};
+            DWORD size = sizeof value - sizeof(wchar_t);
+            DWORD type = 0;
+            if (RegQueryValueExW(key.get(), L"LocaleName", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                    ERROR_SUCCESS && type == REG_SZ)
+                stored = value;
+        }
+    }
     LogCapture log;
-    ASSERT_TRUE(locale.SetString(L"fr-CA"));
-    EXPECT_EQ(Tolvar::GetCurrentUserLanguage(), L"fr-CA");
-    ASSERT_TRUE(locale.SetString(L""));
-    EXPECT_EQ(Tolvar::GetCurrentUserLanguage(), L"en-US");
-    ASSERT_TRUE(locale.Delete());
-    EXPECT_EQ(Tolvar::GetCurrentUserLanguage(), L"en-US");
+    EXPECT_EQ(Tolvar::GetCurrentUserLanguage(), stored.empty() ? std::wstring(L"en-US") : stored);
     EXPECT_TRUE(log.Lines().empty());
 }
 

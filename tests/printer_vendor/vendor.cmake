@@ -6,7 +6,8 @@ set_target_properties(vendor_fixture PROPERTIES PREFIX "" OUTPUT_NAME VendorFixt
 target_link_libraries(vendor_fixture PRIVATE tolvar_internal_headers)
 
 set(_vendor_fixture_copies)
-foreach(_kind IN ITEMS first second other firstcase unsigned tampered)
+foreach(_kind IN ITEMS first second other firstcase unsigned tampered underother serverauth notfirst firstsuffix
+                      firstou firstcn noeku)
   if(_kind STREQUAL "unsigned")
     set(_how UNSIGNED)
   elseif(_kind STREQUAL "tampered")

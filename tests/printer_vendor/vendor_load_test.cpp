@@ -29,6 +29,13 @@ TEST(VendorLoad, OnlyLibrariesSignedByAnExpectedSignerAreLoaded) {
         {L"firstcase", false},  // the first name in other letter case
         {L"unsigned", false},
         {L"tampered", false},   // signed by the first signer, then changed
+        {L"underother", false},   // the first name, issued by an end-entity certificate (no CA)
+        {L"serverauth", false},   // the first name, for server authentication only
+        {L"notfirst", false},     // CN=Not <first> at all
+        {L"firstsuffix", false},  // O=<first> Holdings
+        {L"firstou", false},      // the first name as an OU of another company
+        {L"firstcn", true},       // the first name as the common name
+        {L"noeku", true},         // the first name, no usage restriction
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tolvar_test::Narrow(c.kind));

@@ -87,12 +87,12 @@ TEST(TrustCheck, TheHeldFileIsWhatIsVerified) {
     using namespace VxTolvar::trust;
     const std::wstring signedPath = TrustCopy(L"signed_first");
     const std::wstring unsignedPath = TrustCopy(L"unsigned");
-    std::wstring subject;
+    VxTolvar::portable::SubjectName subject;
     {
         VxTolvar::win::UniqueFile held = OpenFileForCheck(signedPath.c_str());
         ASSERT_TRUE(held);
         EXPECT_TRUE(VerifyFileSignature(held.get(), unsignedPath.c_str(), false, subject));
-        EXPECT_NE(subject.find(VxTolvar::kFirstExpectedSigner), std::wstring::npos) << tolvar_test::Narrow(subject);
+        EXPECT_TRUE(VxTolvar::portable::SubjectNamesSigner(subject, VxTolvar::kFirstExpectedSigner));
         // Twice through one handle: the certificate-table reads leave it where the provider
         // expects it.
         EXPECT_TRUE(VerifyFileSignature(held.get(), signedPath.c_str(), false, subject));

@@ -1,7 +1,9 @@
 // Signature checks against real signed files: copies of trust_sample.dll made at build time by
 // the test PKI (first / second expected signer, the first in other letter case, another
-// company, a self-signed certificate, an expired one, unsigned, changed after signing, nested
-// signatures), and copies changed by the tests themselves.
+// company, a self-signed certificate, an expired one, one issued by an end-entity certificate,
+// one for server authentication only, subjects that hold the first name only in part or as an
+// OU, unsigned, changed after signing, nested signatures), and copies changed by the tests
+// themselves.
 #include "tolvar/process/process_utils.h"
 
 #include <windows.h>
@@ -48,22 +50,19 @@ protected:
 
 }  // namespace
 
-TEST_P(SignatureTest, SignerNameMustOccurExactlyInTheSubject) {
+TEST_P(SignatureTest, SignerNameIsTheWholeOrganisationOrCommonName) {
     const std::wstring first = kFirstExpectedSigner;
     const std::wstring second = kSecondExpectedSigner;
     const std::wstring partOfFirst = first.substr(1, first.size() - 2);
-    // Values holding X.500 special characters are shown in quotes: then the attribute and the
-    // name are no longer adjacent.
-    const bool quoted = first.find_first_of(L",+=\"<>#;") != std::wstring::npos;
-    const std::wstring cnFirst = quoted ? L"CN=\"" + first + L"\"" : L"CN=" + first;
     const std::wstring firstSpace = first + L" ";
     const std::wstring otherCase = OtherCase(first);
     struct Row { const wchar_t* file; std::wstring signer; bool expected; };
     const Row rows[] = {
         {L"signed_first", first, true},
-        {L"signed_first", partOfFirst, true},      // anywhere in the text
-        {L"signed_first", cnFirst, true},          // the whole name, attributes and all
-        {L"signed_first", L"O=", true},
+        {L"signed_first", partOfFirst, false},     // a part of the value
+        {L"signed_first", L"CN=" + first, false},  // attribute names are no part of it
+        {L"signed_first", L"O=", false},
+        {L"signed_first", L"US", false},           // the country is not a name
         {L"signed_first", L"", true},              // an empty name matches any subject
         {L"signed_first", firstSpace, false},      // no trimming
         {L"signed_first", second, false},
@@ -75,9 +74,21 @@ TEST_P(SignatureTest, SignerNameMustOccurExactlyInTheSubject) {
         {L"signed_other", first, false},
         {L"signed_other", second, false},
         {L"signed_other", L"", true},
+        {L"notfirst", first, false},               // CN=Not <first> at all
+        {L"notfirst", TRUST_OTHER_SIGNER, true},   // its organisation
+        {L"firstsuffix", first, false},            // O=<first> Holdings
+        {L"firstou", first, false},                // the first name as an OU of another company
+        {L"firstou", TRUST_OTHER_SIGNER, true},
+        {L"firstcn", first, true},                 // the first name as the common name
+        {L"firstcn", TRUST_OTHER_SIGNER, true},
+        {L"noeku_first", first, true},             // no usage restriction at all
         {L"selfsigned_first", first, false},   // the expected name, but no chain to a trusted root
         {L"selfsigned_first", L"", false},
         {L"expired_first", first, false},      // the expected name, issued by the root, expired
+        {L"underother_first", first, false},   // issued by an end-entity certificate
+        {L"underother_first", L"", false},
+        {L"serverauth_first", first, false},   // not for code signing
+        {L"serverauth_first", L"", false},
         {L"unsigned", L"", false},
         {L"unsigned", first, false},
         {L"tampered_first", first, false},
@@ -100,7 +111,9 @@ TEST_P(SignatureTest, EitherExpectedSignerIsAccepted) {
     const struct { const wchar_t* file; bool expected; } rows[] = {
         {L"signed_first", true},        {L"signed_second", true},      {L"signed_firstcase", false},
         {L"signed_other", false},       {L"unsigned", false},          {L"tampered_first", false},
-        {L"selfsigned_first", false},   {L"expired_first", false},
+        {L"selfsigned_first", false},   {L"expired_first", false},     {L"underother_first", false},
+        {L"serverauth_first", false},   {L"notfirst", false},          {L"firstsuffix", false},
+        {L"firstou", false},            {L"firstcn", true},            {L"noeku_first", true},
         {L"nested_first_other", true},  {L"nested_other_first", false}, {L"no_such_file", false},
     };
     for (const auto& row : rows) {
@@ -130,6 +143,22 @@ TEST_P(SignatureTest, UntrustedRootOrExpiredCertificateIsRefused) {
     }
     // The chain to the test root still passes.
     EXPECT_TRUE(ProcessUtils::VerifyDigitalSignatureEx(Copy(L"signed_first").c_str(), kFirstExpectedSigner, revocation()));
+}
+
+// Wine's provider trusts both, and its Authenticode chain policy accepts both too: a leaf
+// named as the first signer but issued by another company's ordinary code-signing certificate
+// (no CA), and one for server authentication only. The library refuses them itself: the
+// chain's invalid-basic-constraints error, the basic-constraints policy, the usage rule.
+TEST_P(SignatureTest, CertificatesNoCodeSigningPolicyAcceptsAreRefused) {
+    for (const wchar_t* file : {L"underother_first", L"serverauth_first"}) {
+        const std::wstring path = Copy(file);
+        ASSERT_TRUE(tolvar_test::PathExists(path)) << tolvar_test::Narrow(path);
+        EXPECT_FALSE(ProcessUtils::VerifyDigitalSignatureEx(path.c_str(), kFirstExpectedSigner, revocation()))
+            << tolvar_test::Narrow(file);
+        EXPECT_FALSE(ProcessUtils::VerifyDigitalSignature(path.c_str(), revocation())) << tolvar_test::Narrow(file);
+    }
+    EXPECT_TRUE(ProcessUtils::VerifyDigitalSignature(Copy(L"signed_first").c_str(), revocation()));
+    EXPECT_TRUE(ProcessUtils::VerifyDigitalSignature(Copy(L"noeku_first").c_str(), revocation()));
 }
 
 TEST(TestRoot, IsInTheMachineRootStoreOfThisPrefix) {

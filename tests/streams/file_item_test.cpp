@@ -107,6 +107,30 @@ TEST(SimpleFileItemTest, ListFileReadsEveryRecordOrNothing) {
     EXPECT_TRUE(list.empty());
 }
 
+// A list file whose count claims 0x7FFFFFFF records over a zero-filled (sparse) tail: the first
+// zero record names no entry, so reading stops right after it, appending nothing, instead of
+// turning every 60 zero bytes into one more item until the end of the file.
+TEST(SimpleFileItemTest, ListFileWithALyingCountOverZerosStopsAtOnce) {
+    TempDir dir;
+    const std::wstring path = dir.File(L"lying.lst");
+    {
+        FileStream file(path, 0xFFFF);
+        ASSERT_TRUE(file.IsOpened());
+        StreamWriter(file).WriteUInt32(0x7FFFFFFF);
+        SimpleFileItem good = Sample();
+        good.SaveToStream(file);
+        file.SetSize(16 << 20);  // the rest reads as zeros
+    }
+    FileStream file(path, 0);
+    ASSERT_TRUE(file.IsOpened());
+    std::vector<SimpleFileItem*> list;
+    SimpleFileItem::ReadItemListFromStream(list, file);
+    EXPECT_TRUE(list.empty());
+    const long long goodRecord = 60 + 2 * (8 + 11);
+    EXPECT_EQ(file.Position(), 4 + goodRecord + 60) << "read past the first record that names nothing";
+    BaseItem::ClearItemList(list);
+}
+
 // root\a.txt, root\b.txt, root\sub\c.txt, root\sub\deeper\d.txt, root\empty\ .
 class ScanTest : public ::testing::Test {
 protected:

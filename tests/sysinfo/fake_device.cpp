@@ -1,3 +1,10 @@
+// The SDK's property keys are defined here, once per program; every later inclusion of
+// devpkey.h (through fake_device.h and the Windows headers) only declares them.
+#include <windows.h>
+#include <initguid.h>
+#include <devpkey.h>
+#undef INITGUID
+
 #include "fake_device.h"
 
 namespace tolvar_test {

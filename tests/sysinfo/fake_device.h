@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <cfgmgr32.h>
+#include <devpkey.h>  // declarations; fake_device.cpp holds the definitions
 #include <devpropdef.h>
 #include <setupapi.h>
 
@@ -19,26 +20,24 @@ namespace tolvar_test {
 extern "C" WINSETUPAPI BOOL WINAPI SetupDiSetDevicePropertyW(HDEVINFO, PSP_DEVINFO_DATA, const DEVPROPKEY*, DEVPROPTYPE,
                                                              const BYTE*, DWORD, DWORD);
 
-// Property keys the tests set.
+// Property keys the tests set, by the SDK's own names: a key copied from the library's table
+// would let a wrong key there pass.
 namespace keys {
-constexpr GUID kDevice = {0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}};
-constexpr GUID kDriver = {0xa8b865dd, 0x2e3d, 0x4094, {0xad, 0x97, 0xe5, 0x93, 0xa7, 0x0c, 0x75, 0xd6}};
-constexpr GUID kInstance = {0x78c34fc8, 0x104a, 0x4aca, {0x9e, 0xa4, 0x52, 0x4d, 0x52, 0x99, 0x6e, 0x57}};
-constexpr GUID kName = {0xb725f130, 0x47ef, 0x101a, {0xa5, 0xf1, 0x02, 0x60, 0x8c, 0x9e, 0xeb, 0xac}};
-constexpr GUID kStack = {0x540b947e, 0x8b40, 0x45bc, {0xa8, 0xa2, 0x6a, 0x0b, 0x89, 0x4c, 0xbd, 0xa2}};
-constexpr GUID kRelation = {0x4340a6c5, 0x93fa, 0x4706, {0x97, 0x2c, 0x7b, 0x64, 0x80, 0x08, 0xa5, 0xa7}};
-constexpr GUID kInstall = {0x83da6326, 0x97a6, 0x4088, {0x94, 0x53, 0xa1, 0x92, 0x3f, 0x57, 0x3b, 0x29}};
-// EnumDeviceProperty 0-15.
-constexpr DEVPROPKEY kTable[16] = {
-    {kDevice, 2},     {kDevice, 13},    {kDriver, 3},   {kDevice, 3},   {kDevice, 24},   {kInstance, 90},
-    {kDevice, 14},    {kName, 10},      {kDriver, 5},   {kInstance, 256}, {kDriver, 9},  {kStack, 14},
-    {kRelation, 8},   {kDevice, 15},    {kRelation, 3}, {kDevice, 30},
+// EnumDeviceProperty 0-15. Value 5's key carries no device name in the SDK, which names it
+// for device containers.
+const DEVPROPKEY kTable[16] = {
+    DEVPKEY_Device_DeviceDesc,    DEVPKEY_Device_Manufacturer,       DEVPKEY_Device_DriverVersion,
+    DEVPKEY_Device_HardwareIds,   DEVPKEY_Device_EnumeratorName,     DEVPKEY_DeviceContainer_Category,
+    DEVPKEY_Device_FriendlyName,  DEVPKEY_NAME,                      DEVPKEY_Device_DriverInfPath,
+    DEVPKEY_Device_InstanceId,    DEVPKEY_Device_DriverProvider,     DEVPKEY_Device_Stack,
+    DEVPKEY_Device_Parent,        DEVPKEY_Device_LocationInfo,       DEVPKEY_Device_ProblemCode,
+    DEVPKEY_Device_Address,
 };
-constexpr DEVPROPKEY kHardwareIds = {kDevice, 3};
-constexpr DEVPROPKEY kDeviceDesc = {kDevice, 2};
-constexpr DEVPROPKEY kClass = {kDevice, 9};
-constexpr DEVPROPKEY kParent = {kRelation, 8};
-constexpr DEVPROPKEY kFirstInstallDate = {kInstall, 101};
+const DEVPROPKEY kHardwareIds = DEVPKEY_Device_HardwareIds;
+const DEVPROPKEY kDeviceDesc = DEVPKEY_Device_DeviceDesc;
+const DEVPROPKEY kClass = DEVPKEY_Device_Class;
+const DEVPROPKEY kParent = DEVPKEY_Device_Parent;
+const DEVPROPKEY kFirstInstallDate = DEVPKEY_Device_FirstInstallDate;
 }  // namespace keys
 
 // Private setup classes of the tests: no system device belongs to them.

@@ -9,7 +9,7 @@
 #include "args.h"
 #include "commands.h"
 #include "console.h"
-#include "tolvar/files/share_folders.h"
+#include "tolvar/printer_vendor/share_folders.h"
 
 namespace tolvar_cli {
 

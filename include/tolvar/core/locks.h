@@ -39,13 +39,16 @@ private:
     CRITICAL_SECTION m_section;
 };
 
-// A named mutex that authenticated users and administrators may use and guests and anonymous
-// logons may not. Recursive for the owning thread.
+// A named mutex that authenticated users may wait on and release, and nothing more: only
+// SYSTEM, the administrators and the user who created it may change it (its DACL, its owner);
+// guests and anonymous logons may not use it. Recursive for the owning thread.
 class TOLVAR_API NamedMutexLock : public BaseLock {
 public:
-    // Creates the mutex `name`, or opens it when it exists. On failure logs
-    // "NamedMutexLock Init Failed!" and stays usable: Lock logs, TryLock gives 0, UnLock does
-    // nothing.
+    // Creates the mutex `name`, or opens it when it exists, asking only for the rights to wait
+    // on and release it (so a mutex of the name that another user created opens too). When it
+    // can be neither created nor opened (a name the caller may not use, another kind of object,
+    // a mutex whose DACL refuses us) logs "NamedMutexLock Init Failed!" at level 4 and stays
+    // usable: Lock logs, TryLock gives 0, UnLock does nothing.
     explicit NamedMutexLock(const wchar_t* name);
     // Releases the holds this object took and has not given back (one per successful Lock or
     // TryLock without its UnLock), so that a hold the thread took through another object of

@@ -1,6 +1,8 @@
 // A JSON document loaded from a file or a text, owned by one JsonHelper, and read through
-// pointers to its nodes. Node pointers stay valid until the document is released (by
-// ReleaseJsonRootHandle, by loading another document, or when the owner goes).
+// pointers to its nodes. Loading again does not release what was loaded before: node pointers
+// of every document loaded stay valid until ReleaseJsonRootHandle (or a failed load, which
+// releases everything) or until the owner goes; a caller done with one document releases it
+// before loading the next.
 //
 // One owner per document: a JsonHelper cannot be copied; moving it moves the document, and
 // the destructor releases what it owns.
@@ -29,10 +31,11 @@ public:
     JsonHelper& operator=(const JsonHelper&) = delete;
 
     // Loads the file at `path` (ANSI, read in text mode) and parses it; null when the file cannot
-    // be read, is empty or is not valid JSON (each logged). A document loaded before is released.
+    // be read, is empty or is not valid JSON (each logged). Every byte read is part of the text:
+    // a file holding a NUL (after the value or anywhere) is not valid JSON.
     json* CreateJsonRootHandle(const std::string& path);
-    // Parses `content` (UTF-8, up to its NUL) into a new root; null (and a log line) when it is
-    // null or not valid JSON.
+    // Parses `content` (UTF-8; the text ends at its first NUL) into a new root; null (and a log
+    // line) when it is null or not valid JSON.
     json* CreateJsonRootHandle(const char* content);
     void ReleaseJsonRootHandle();
 
@@ -51,7 +54,10 @@ public:
     unsigned long long GetHandleChildSize(json* node);
 
 private:
-    char* GetContentFromFile(const std::string& path);
+    // The file's bytes with a terminating zero; `length` (when given) receives the count read.
+    char* GetContentFromFile(const std::string& path, size_t* length = nullptr);
+    // Parses `length` bytes of `content` into a new root, which holds the roots loaded before.
+    json* Load(const char* content, size_t length);
 
     json* root_;
     char* content_;

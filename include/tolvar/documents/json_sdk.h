@@ -1,14 +1,20 @@
 // JSON texts in narrow strings: validate, look up top-level keys, read strings, integers and
 // arrays, and add members (the whole text re-serialised after each change).
 //
-// Texts are UTF-8. A text is valid when it is not empty, nests arrays and objects no deeper
-// than 512 levels (a deeper text is refused before it is parsed) and parses. Keys are looked
+// Texts are UTF-8. A text is valid when it is not empty, its whole length is one JSON value
+// (white space around it allowed; a NUL anywhere, `123` NUL `x` included, makes it invalid) and
+// it nests arrays and objects no deeper than 512 levels. Keys are looked
 // up in the root object only. Where a value is "converted", it is taken from the ANSI code page
 // to UTF-8 first. Every text written is the compact dump: no spaces, keys in ascending order,
 // characters beyond ASCII kept as UTF-8.
 //
 // Getters return false and leave their outputs untouched when the text is not valid, the key is
 // missing or the value is of another kind. JsonSdk logs nothing.
+//
+// The builders write nothing validation would refuse: a value that would nest the result
+// deeper than 512 levels leaves the text unchanged (VectorToJson then returns ""). The last
+// text an Add... operation wrote is kept with its document (one for the process, any thread),
+// so a call on that same text does not read it again.
 //
 // Exceptions: these cases throw the JSON library's own exceptions (nlohmann::json::exception
 // and its subclasses, with the library's texts) to the caller; every other failure gives false

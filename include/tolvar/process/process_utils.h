@@ -77,8 +77,13 @@ public:
     static std::wstring GetCurrentUserSidstr();
 
     // ---- code signatures ------------------------------------------------------------------
-    // True when `path` carries an embedded signature Windows trusts and the X.500 subject of its
-    // first signer's certificate contains `signer` (exact, case-sensitive substring).
+    // True when `path` carries an embedded signature Windows trusts, its first signer's chain
+    // is one a code-signing policy accepts (no chain error but an unknown revocation status when
+    // `checkChainRevocation` is false, every issuer a CA, the signer's certificate carrying the
+    // code-signing usage or no usage restriction), and that certificate's subject has an
+    // organisation (O) or common name (CN) equal to `signer`: the whole value, case as stored,
+    // no trimming. A name only part of a value, or as another attribute (OU), does not match.
+    // An empty `signer` matches any subject. False for a null argument; no log line.
     static bool VerifyDigitalSignatureEx(const wchar_t* path, const wchar_t* signer, bool checkChainRevocation);
     // VerifyDigitalSignatureEx with the first, then the second expected signer name.
     static bool VerifyDigitalSignature(const wchar_t* path, bool checkChainRevocation);

@@ -55,7 +55,9 @@ public:
     std::wstring FullPathName();
 
     // Reads a list file's count and records and appends one new item per record; the caller
-    // owns them (ClearItemList). A damaged or truncated list appends nothing.
+    // owns them (ClearItemList). A damaged or truncated list appends nothing, and so does one
+    // with a record that has no RelativeName (it names no entry): reading stops after that
+    // record. What the reader holds grows with the records actually read, not with the count.
     static void ReadItemListFromStream(std::vector<SimpleFileItem*>& list, Stream& stream);
 
     int IsFile;                 // 1 file, 0 directory

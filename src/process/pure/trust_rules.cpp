@@ -1,22 +1,30 @@
 #include "process/pure/trust_rules.h"
 
+#include <algorithm>
+
 namespace VxTolvar {
 namespace portable {
 
-bool SubjectNamesSigner(const std::wstring& subject, const std::wstring& signer) {
-    const std::wstring::size_type subjectEnd = subject.find(L'\0');
-    const std::wstring::size_type signerEnd = signer.find(L'\0');
-    const std::wstring text = subject.substr(0, subjectEnd);
-    const std::wstring name = signer.substr(0, signerEnd);
-    return text.find(name) != std::wstring::npos;
+bool SubjectNamesSigner(const SubjectName& subject, const std::wstring& signer) {
+    const std::wstring name = signer.substr(0, signer.find(L'\0'));
+    if (name.empty()) return true;
+    return std::any_of(subject.begin(), subject.end(), [&](const SubjectAttribute& attribute) {
+        return (attribute.oid == name_oid::kOrganization || attribute.oid == name_oid::kCommonName) &&
+               attribute.value == name;
+    });
 }
 
 bool ChainStatusAcceptable(std::uint32_t errorStatus, bool revocationChecked) {
     using namespace chain_status;
-    std::uint32_t refused = kNotTimeValid | kRevoked | kNotSignatureValid | kUntrustedRoot | kCyclic |
-                            kPartialChain | kExplicitDistrust;
-    if (revocationChecked) refused |= kRevocationStatusUnknown | kOfflineRevocation;
-    return (errorStatus & refused) == 0;
+    // An allow-list: a bit nobody here knows of yet is a reason to refuse, not to trust.
+    const std::uint32_t tolerated = revocationChecked ? 0 : (kRevocationStatusUnknown | kOfflineRevocation);
+    return (errorStatus & ~tolerated) == 0;
+}
+
+bool UsageAllowsCodeSigning(const std::vector<std::vector<std::string>>& extensions) {
+    return std::all_of(extensions.begin(), extensions.end(), [](const std::vector<std::string>& purposes) {
+        return std::find(purposes.begin(), purposes.end(), usage_oid::kCodeSigning) != purposes.end();
+    });
 }
 
 }  // namespace portable

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "streams/pure/binary_codec.h"
@@ -68,18 +70,35 @@ bool DecodeFileItem(BinaryDecoder& in, Item& item) {
     return true;
 }
 
+// A record of a list names an entry below its base folder: one without a relative name cannot
+// come from a scan or name anything to open, so a list stops there (a zero-filled tail under a
+// count that lies, say, ends at its first record instead of being read to the end).
+template <typename Item>
+bool CanBeListItem(const Item& item) {
+    return !item.RelativeName.empty();
+}
+
+// Reads a list's count and records, handing each record to `take(Item&&)` as soon as it is
+// read, so that what the reader holds grows only with the bytes that really arrived. false at
+// the first record that is truncated, damaged or cannot be an item (the rest is not read).
+template <typename Item, typename Take>
+bool DecodeFileItemRecords(BinaryDecoder& in, Take take) {
+    size_t count = 0;
+    if (!in.Count(count)) return false;
+    for (size_t i = 0; i < count; ++i) {
+        Item item{};
+        if (!DecodeFileItem(in, item) || !CanBeListItem(item)) return false;
+        take(std::move(item));
+    }
+    return true;
+}
+
 // Appends the list's records to `out` only when every one of them was read.
 template <typename Item>
 bool DecodeFileItemList(BinaryDecoder& in, std::vector<Item>& out) {
-    size_t count = 0;
-    if (!in.Count(count)) return false;
     std::vector<Item> items;
-    for (size_t i = 0; i < count; ++i) {
-        Item item{};
-        if (!DecodeFileItem(in, item)) return false;
-        items.push_back(item);
-    }
-    out.insert(out.end(), items.begin(), items.end());
+    if (!DecodeFileItemRecords<Item>(in, [&](Item&& item) { items.push_back(std::move(item)); })) return false;
+    out.insert(out.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     return true;
 }
 

@@ -19,15 +19,35 @@
 // The largest single allocation the program made since the last reset: decoding a lying
 // length must not allocate what it claims.
 static std::atomic<size_t> g_largestAllocation{0};
+// Bytes allocated and not yet freed, and the most of them at any time since the last reset:
+// what a decoder holds while it reads.
+static std::atomic<size_t> g_liveBytes{0};
+static std::atomic<size_t> g_peakLiveBytes{0};
+namespace {
+constexpr size_t kSizeHeader = 16;  // keeps the block's alignment
+}
 void* operator new(size_t size) {
     size_t seen = g_largestAllocation.load();
     while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
     }
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kSizeHeader));
+    if (!block) throw std::bad_alloc();
+    std::memcpy(block, &size, sizeof size);
+    const size_t live = g_liveBytes += size;
+    size_t peak = g_peakLiveBytes.load();
+    while (live > peak && !g_peakLiveBytes.compare_exchange_weak(peak, live)) {
+    }
+    return block + kSizeHeader;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    auto* block = static_cast<unsigned char*>(p) - kSizeHeader;
+    size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    g_liveBytes -= size;
+    std::free(block);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace VxTolvar {
 namespace portable {
@@ -380,6 +400,59 @@ TEST(FileItemRecord, ListWithALyingCountAppendsNothing) {
     EXPECT_FALSE(DecodeFileItemList(decoder, list));
     EXPECT_TRUE(list.empty());
     EXPECT_LE(g_largestAllocation.load(), 4 * kReadStep);
+}
+
+// A count that lies over a zero-filled tail (a sparse file, say): the first zero record names
+// nothing, so the list ends there, having read one record and holding next to nothing; before,
+// every 60 zero bytes became one more item until the data ran out.
+TEST(FileItemRecord, ListStopsAtTheFirstRecordThatNamesNothing) {
+    Item a;
+    a.BasePath = u"C:\\data\\";
+    a.RelativeName = u"a";
+    const std::string one = Encode([&](BinaryEncoder& e) { EncodeFileItem(e, a); });
+    const std::string zeros(600000, '\0');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t consumed;  // where the reader must stop
+    } cases[] = {
+        {"lying count, zeros", Bytes("7F FF FF FF") + zeros, 4 + kFileItemFixedBytes},
+        {"two good records, then zeros", Bytes("7F FF FF FF") + one + one + zeros, 4 + 2 * one.size() + kFileItemFixedBytes},
+        {"honest count, an unnamed record inside", Bytes("00 00 00 03") + one + std::string(kFileItemFixedBytes, '\0') + one,
+         4 + one.size() + kFileItemFixedBytes},
+    };
+    for (const Case& c : cases) {
+        StringSource source(c.bytes);
+        BinaryDecoder decoder(source);
+        std::vector<Item> list;
+        g_peakLiveBytes = g_liveBytes.load();
+        const size_t before = g_liveBytes.load();
+        EXPECT_FALSE(DecodeFileItemList(decoder, list)) << c.what;
+        EXPECT_TRUE(list.empty()) << c.what;
+        EXPECT_FALSE(decoder.Failed()) << c.what;
+        EXPECT_EQ(c.bytes.size() - source.left(), c.consumed) << c.what;
+        EXPECT_LE(g_peakLiveBytes.load() - before, 64u * 1024) << c.what;
+    }
+}
+
+// Many good records under a count that claims more: what the reader holds stays within a small
+// multiple of the bytes it consumed, and nothing is appended when the data runs out.
+TEST(FileItemRecord, ListMemoryFollowsTheBytesRead) {
+    Item a;
+    a.BasePath = u"C:\\";
+    a.RelativeName = u"n";
+    const std::string one = Encode([&](BinaryEncoder& e) { EncodeFileItem(e, a); });
+    std::string bytes = Bytes("7F FF FF FF");
+    for (int i = 0; i < 20000; ++i) bytes += one;
+    StringSource source(bytes);
+    BinaryDecoder decoder(source);
+    std::vector<Item> list;
+    g_peakLiveBytes = g_liveBytes.load();
+    const size_t before = g_liveBytes.load();
+    EXPECT_FALSE(DecodeFileItemList(decoder, list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(source.left(), 0u);
+    EXPECT_LE(g_peakLiveBytes.load() - before, 8 * bytes.size());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tolvar/files/share_folders.h"
+#include "tolvar/printer_vendor/share_folders.h"
 
 #include <windows.h>
 #ifndef SECURITY_WIN32
@@ -13,9 +13,9 @@
 
 #include "core/log.h"
 #include "core/win_handles.h"
-#include "files/files_internal.h"
 #include "files/pure/file_rules.h"
-#include "files/share_folders_internal.h"
+#include "printer_vendor/share_folders_internal.h"
+#include "process/console_user.h"
 #include "tolvar/files/file_info.h"
 #include "tolvar/registry/registry_utils.h"
 
@@ -27,7 +27,7 @@ using VxTolvar::LogInfo;
 using VxTolvar::RegistryUtils;
 namespace portable = VxTolvar::portable;
 namespace win = VxTolvar::win;
-using VxTolvar::files_detail::kPathChars;
+constexpr DWORD kPathChars = MAX_PATH;
 
 namespace {
 
@@ -44,6 +44,13 @@ const wchar_t* DefaultShareFolder(VeltrixShareName name) {
 }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// "X:\..." (or "X:/..."): a drive-relative text ("C:", "C:Share") names a folder below that
+// drive's current directory, and a relative one below the process's, which is no folder the
+// user chose.
+bool IsFullDrivePath(const std::wstring& path) {
+    return path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+}
 
 std::wstring GetVxShareSubPath(VeltrixShareName name, const std::wstring& subfolder, bool create) {
     static const char kOperation[] = "FileInfo::`anonymous-namespace'::GetVxShareSubPath";
@@ -108,30 +115,7 @@ std::wstring GetReceiveDefaultSavePath(VeltrixShareName name, bool create) {
 }
 
 std::wstring GetConsoleUserSidString() {
-    return Guarded("FileInfo::GetConsoleUserSidString", std::wstring(), [] {
-        win::UniqueHandle token;
-        const DWORD session = WTSGetActiveConsoleSessionId();
-        if (session != 0xFFFFFFFF) WTSQueryUserToken(session, token.put());
-        wchar_t name[kPathChars] = {};
-        ULONG nameLength = kPathChars;
-        BOOL named;
-        {
-            // Without the console user's token the name is the calling thread's user.
-            win::Impersonation impersonation(token.get());
-            named = GetUserNameExW(NameSamCompatible, name, &nameLength);
-        }
-        if (!named) return std::wstring();
-        BYTE sid[kPathChars];
-        DWORD sidSize = sizeof sid;
-        wchar_t domain[kPathChars];
-        DWORD domainLength = kPathChars;
-        SID_NAME_USE use;
-        if (!LookupAccountNameW(nullptr, name, sid, &sidSize, domain, &domainLength, &use)) return std::wstring();
-        LPWSTR text = nullptr;
-        if (!ConvertSidToStringSidW(sid, &text)) return std::wstring();
-        win::UniqueLocal owned(text);
-        return std::wstring(text);
-    });
+    return Guarded("FileInfo::GetConsoleUserSidString", std::wstring(), [] { return VxTolvar::ConsoleSessionUserSid(); });
 }
 
 std::wstring CheckStoredReceivePath(const std::wstring& stored, VeltrixShareName name, bool create,
@@ -140,9 +124,10 @@ std::wstring CheckStoredReceivePath(const std::wstring& stored, VeltrixShareName
         // Checked in UTF-16: an ANSI form turns characters outside the code page into "?", and a
         // folder that exists would read as missing.
         const DWORD attributes = GetFileAttributesW(stored.c_str());
-        const bool accepted = attributes == INVALID_FILE_ATTRIBUTES
-                                  ? GetDriveTypeW(stored.substr(0, 3).c_str()) == DRIVE_FIXED
-                                  : !stored.empty() && IsAsciiLetter(stored[0]);
+        const bool accepted = IsFullDrivePath(stored) &&
+                              (attributes == INVALID_FILE_ATTRIBUTES
+                                   ? GetDriveTypeW(stored.substr(0, 3).c_str()) == DRIVE_FIXED
+                                   : !stored.empty() && IsAsciiLetter(stored[0]));
         if (accepted) return stored;
         const std::wstring fallback = GetReceiveDefaultSavePath(name, create);
         if (!fallback.empty()) RegistryUtils::SetValue(HKEY_USERS, key, kReceivePath, fallback, KEY_ALL_ACCESS);

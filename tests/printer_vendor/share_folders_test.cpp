@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/win_handles.h"
-#include "files/share_folders_internal.h"
+#include "printer_vendor/share_folders_internal.h"
 #include "support/child_process.h"
 #include "support/log_capture.h"
 #include "support/own_user.h"
 #include "support/temp_dir.h"
-#include "tolvar/files/share_folders.h"
+#include "tolvar/printer_vendor/share_folders.h"
 
 namespace {
 
@@ -224,6 +224,29 @@ TEST_F(ShareFolders, AStoredPathIsKeptOnlyWhereItCanBeUsed) {
     ASSERT_TRUE(receive_->Set(L"E:\\Missing\\Share"));
     EXPECT_EQ(GetGlobalVxSharePath(OrvelMivraLink, true), L"D:\\ORVEL Mivra-link");
     EXPECT_TRUE(IsFolder(L"D:\\ORVEL Mivra-link"));
+}
+
+TEST_F(ShareFolders, ADriveRelativeOrRelativeStoredPathIsRefused) {
+    // Each text names a folder that exists, but through a current directory (F:'s, or the
+    // process's, both F:\ here) rather than as the folder the user chose; "F:" would put the
+    // subfolders at the drive's root.
+    ASSERT_TRUE(tolvar_test::MakeDirs(L"F:\\Chosen"));
+    wchar_t saved[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(L"F:\\"));
+    struct RestoreDirectory {
+        const wchar_t* path;
+        ~RestoreDirectory() { SetCurrentDirectoryW(path); }
+    } restore{saved};
+    for (const wchar_t* stored : {L"F:", L"F:Chosen", L"Chosen", L"\\Chosen"}) {
+        SCOPED_TRACE(Narrow(stored));
+        ASSERT_TRUE(receive_->Set(stored));
+        EXPECT_EQ(GetGlobalVxSharePath(VeltrixShare, false), L"D:\\Veltrix Share");
+        EXPECT_EQ(receive_->Get(), L"D:\\Veltrix Share");
+    }
+    ASSERT_TRUE(receive_->Set(L"F:"));
+    EXPECT_EQ(GetVxShareBackupPath(VeltrixShare, true), L"D:\\Veltrix Share\\Backup");
+    EXPECT_FALSE(IsFolder(L"F:\\Backup"));
 }
 
 TEST_F(ShareFolders, SubfoldersOfTheShareFolder) {

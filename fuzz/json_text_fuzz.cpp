@@ -1,17 +1,15 @@
-// The JSON depth pre-scan on any text, and the JSON library on the texts it lets through:
-//   - JsonDepthWithin(text, limit) is true exactly when a depth counted here (a separate pass
-//     marks what lies inside strings, then the brackets outside them are counted) is at most
-//     `limit`;
-//   - for every text the JSON library accepts, that depth (up to a NUL, where the library stops)
-//     is the deepest nesting the library's own event parser reports: the pre-scan is exact where
-//     it matters, and never lower;
-//   - a text that passes the helpers' validity rule (the pre-scan at kMaxJsonDepth, then the
-//     library's syntax check) parses, serialises, copies, compares and is freed within a 1 MB
-//     stack, the default of a Windows thread; its serialisation parses back to the same text.
+// The JSON helpers' validity rule (IsValidJsonText, ParseJsonText: one pass of the library's
+// reader with the nesting limit and the whole length counted) on any text:
+//   - it accepts exactly the texts that hold no NUL, that the library's own syntax check
+//     accepts, and whose depth counted here (a separate pass marks what lies inside strings,
+//     then the brackets outside them are counted) is at most kMaxJsonDepth;
+//   - the depth it reports is that count, and the tree it builds is json::parse's;
+//   - a text it accepts parses, serialises, copies, compares and is freed within a 1 MB stack,
+//     the default of a Windows thread; its serialisation parses back to the same text.
 //
 // The helpers themselves (src/documents/json_*.cpp) cannot build natively: json_internal.cpp
-// includes <windows.h> for the ANSI conversion and json_helper.cpp <share.h>. The rule above is
-// what their IsValid does with these two pieces.
+// includes <windows.h> for the ANSI conversion and json_helper.cpp <share.h>. Their IsValid and
+// TryParse are these two functions.
 #include <pthread.h>
 
 #include <algorithm>
@@ -21,10 +19,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "documents/pure/json_depth.h"
+#include "documents/pure/json_text.h"
 #include "fuzz_target.h"
 
-using VxTolvar::portable::JsonDepthWithin;
+using VxTolvar::portable::IsValidJsonText;
+using VxTolvar::portable::ParseJsonText;
 using VxTolvar::portable::kMaxJsonDepth;
 using json = nlohmann::json;
 
@@ -67,28 +66,6 @@ size_t CountedDepth(const std::string& text) {
     }
     return deepest;
 }
-
-// The library's event parser, counting the nesting it reports.
-struct DepthEvents : nlohmann::json_sax<json> {
-    size_t open = 0, deepest = 0;
-    bool Open() {
-        deepest = std::max(deepest, ++open);
-        return true;
-    }
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return Open(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return --open, true; }
-    bool start_array(std::size_t) override { return Open(); }
-    bool end_array() override { return --open, true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-};
 
 struct Job {
     const std::string* text;
@@ -151,6 +128,8 @@ void WriteSeeds(tolvar_fuzz::Seeds& seeds) {
     seeds.Add(std::string("[\"abc\\"));
     seeds.Add(std::string("[\"unterminated [[[["));
     seeds.Add(std::string("[1,\0[[[]]]]", 11));
+    seeds.Add(std::string("{}\0garbage", 10));
+    seeds.Add(std::string("123\0", 4));
     seeds.Add(std::string("[1e400, -0.0, 1E-400, 123456789012345678901234567890]"));
     seeds.Add(std::string("[\"\\ud800\", \"\\udc00\\ud800\"]"));
     seeds.Add(std::string("{\"a\":1,\"a\":2}"));
@@ -159,20 +138,15 @@ void WriteSeeds(tolvar_fuzz::Seeds& seeds) {
 void FuzzOne(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const size_t depth = CountedDepth(text);
-    for (size_t limit : {depth, depth + 1, static_cast<size_t>(kMaxJsonDepth), size_t(0), size_t(3)}) {
-        FUZZ_CHECK(JsonDepthWithin(text, limit) == (depth <= limit));
-    }
-    if (depth > 0) FUZZ_CHECK(!JsonDepthWithin(text, depth - 1));
-
-    // The helpers' validity rule: not empty, the pre-scan, then the library's syntax check.
-    if (text.empty() || !JsonDepthWithin(text)) return;
-    if (!json::accept(text)) return;
-    DepthEvents events;
-    FUZZ_CHECK(json::sax_parse(text, &events));
-    // The library reads a NUL after a complete value as the end of the text (and refuses one
-    // anywhere else): the count over the rest is exact, over the whole text at least as deep.
-    FUZZ_CHECK(events.deepest == CountedDepth(text.substr(0, text.find('\0'))));
-    FUZZ_CHECK(events.deepest <= depth);
+    const bool expected = !text.empty() && text.find('\0') == std::string::npos && depth <= kMaxJsonDepth &&
+                          json::accept(text);
+    FUZZ_CHECK(IsValidJsonText(text) == expected);
+    json value;
+    size_t reported = 0;
+    FUZZ_CHECK(ParseJsonText(text, value, &reported) == expected);
+    if (!expected) return;
+    FUZZ_CHECK(reported == depth);
+    FUZZ_CHECK(value == json::parse(text));
     Job job{&text};
     RunOnSmallStack(job);
     FUZZ_CHECK(job.done);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tolvar/files/share_folders.h"
+#include "tolvar/printer_vendor/share_folders.h"
 
 namespace FileInfo {
 

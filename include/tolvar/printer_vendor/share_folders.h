@@ -23,8 +23,9 @@ enum VeltrixShareName : int {
 // system's drive, else the system drive. False (and `path` untouched) when no drive is known.
 TOLVAR_API bool GetVxSharePath(std::wstring& path, VeltrixShareName name);
 
-// The share folder in effect: the stored "ReceivePath" when it can be used (an existing
-// folder, or a missing one on a fixed drive), else the default, which is then stored. With
+// The share folder in effect: the stored "ReceivePath" when it can be used (a full path with
+// a drive letter, "X:\...", that is an existing folder or a missing one on a fixed drive),
+// else the default, which is then stored. With
 // `create` the folder is created, and "" is returned when that fails.
 TOLVAR_API std::wstring GetGlobalVxSharePath(VeltrixShareName name, bool create);
 
