@@ -91,11 +91,13 @@ TEST_F(ZipCommands, TellsAMissingArchiveAFolderAndNotAZipApart) {
 TEST_F(ZipCommands, ListsUtf8FlaggedNamesDecodedAndControlCharactersEscaped) {
     RawEntry flagged = MakeEntry("gr\xC3\xBC\xC3\x9F" "e.txt", "g");
     flagged.utf8Name = true;
+    RawEntry reversed = MakeEntry("invoice\xE2\x80\xAEtxt.exe", "r");  // U+202E turns "exe.txt" round
+    reversed.utf8Name = true;
     const std::wstring zip = Wide(PutArchive("names.zip", BuildZip({flagged, MakeEntry("ansi\xFC.txt", "a"),
-                                                                    MakeEntry("bell\x1b[31m.txt", "b")})));
+                                                                    MakeEntry("bell\x1b[31m.txt", "b"), reversed})));
     ChildResult r = Run(L"ls " + Q(zip));
     EXPECT_EQ(r.exitCode, 0u) << r.output;
-    EXPECT_EQ(r.output, "gr\xC3\xBC\xC3\x9F" "e.txt\nansi\xC3\xBC.txt\nbell\\x1b[31m.txt\n");
+    EXPECT_EQ(r.output, "gr\xC3\xBC\xC3\x9F" "e.txt\nansi\xC3\xBC.txt\nbell\\x1b[31m.txt\ninvoice\\u202etxt.exe\n");
     r = Run(L"ls --json " + Q(zip));
     EXPECT_EQ(nlohmann::json::parse(r.output)["entries"][2], "bell\x1b[31m.txt");
 }

@@ -14,6 +14,7 @@
 #include "args.h"
 #include "commands.h"
 #include "console.h"
+#include "core/win_handles.h"
 #include "tolvar/archive/zip_helper.h"
 
 namespace tolvar_cli {
@@ -47,18 +48,23 @@ std::wstring OwnName(std::wstring path) {
     return name;
 }
 
-// Every file and folder below `folder` (names below `prefix`); links are listed as skipped.
+// Every file and folder below `folder` (names below `prefix`); links are listed as skipped, and
+// folders that cannot be listed as unreadable.
 void Walk(const std::wstring& folder, const std::wstring& prefix, const std::set<std::wstring>& leaveOut,
-          std::vector<Item>& items, std::vector<std::wstring>& links) {
+          std::vector<Item>& items, std::vector<std::wstring>& links, std::vector<std::string>& unreadable) {
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
     std::vector<WIN32_FIND_DATAW> children;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") children.push_back(found);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
+    {
+        VxTolvar::win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+        if (!find) {
+            if (GetLastError() != ERROR_FILE_NOT_FOUND) unreadable.push_back(Utf8(folder));
+            return;
+        }
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") children.push_back(found);
+        } while (FindNextFileW(find.get(), &found));
+    }
     std::sort(children.begin(), children.end(),
               [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) { return wcscmp(a.cFileName, b.cFileName) < 0; });
     for (const WIN32_FIND_DATAW& child : children) {
@@ -69,7 +75,7 @@ void Walk(const std::wstring& folder, const std::wstring& prefix, const std::set
             links.push_back(path);
         } else if (child.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             items.push_back({path, name + L"/", true});
-            Walk(path, name + L"/", leaveOut, items, links);
+            Walk(path, name + L"/", leaveOut, items, links, unreadable);
         } else {
             items.push_back({path, name, false});
         }
@@ -136,6 +142,7 @@ int RunZip(const Args& args) {
 
     std::vector<Item> items;
     std::vector<std::wstring> links;
+    std::vector<std::string> unreadable;
     for (size_t i = 1; i < parsed.positional.size(); ++i) {
         const std::wstring path = FullPath(parsed.positional[i]);
         const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -147,7 +154,7 @@ int RunZip(const Args& args) {
             std::wstring folder = path;
             while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
             if (!name.empty()) items.push_back({folder, name + L"/", true});
-            Walk(folder, name.empty() ? name : name + L"/", leaveOut, items, links);
+            Walk(folder, name.empty() ? name : name + L"/", leaveOut, items, links, unreadable);
         } else {
             items.push_back({path, name, false});
         }
@@ -171,6 +178,11 @@ int RunZip(const Args& args) {
         doc["duplicates"] = duplicate;
         return Fail("zip", json, "two paths would give the same entry name; nothing was written:" + NameList(duplicate),
                     nullptr, doc);
+    }
+    if (!unreadable.empty()) {
+        doc["unreadable"] = unreadable;
+        return Fail("zip", json, std::to_string(unreadable.size()) + " folder(s) cannot be listed; nothing was written:" +
+                                     NameList(unreadable), nullptr, doc);
     }
     if (items.empty()) return Fail("zip", json, "nothing to add (the folders are empty of everything but links)", nullptr, doc);
 

@@ -16,7 +16,7 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {L"self-test", "check that the libraries inside Tolvar.dll work", RunSelfTest},
         {L"vendors", "configured printer vendors; --load NAME verifies and loads one", RunVendors},
-        {L"host", "what the printer application learns about this machine; --json for JSON", RunHost},
+        {L"host", "what the printer application learns about this machine", RunHost},
         {L"devices", "present devices and their properties; --remove ID --class GUID --yes removes one", RunDevices},
         {L"smbios", "the firmware's SMBIOS texts and brand answers; --from-dump FILE reads a DMI dump", RunSmbios},
         {L"env", "factory version, C version code, SKU, serial number and Windows build values", RunEnv},
@@ -25,7 +25,7 @@ const std::vector<Command>& Commands() {
         {L"zip", "ARCHIVE PATH...: a new zip archive of files and folders", RunZip},
         {L"unzip", "ARCHIVE FOLDER [--password-file FILE]: extract, refusing unsafe entries", RunUnzip},
         {L"ls", "ARCHIVE: the entry names of a zip archive", RunLs},
-        {L"hash", "MD5/SHA-1/SHA-256 of files, printed as sha256sum prints them", RunHash},
+        {L"hash", "MD5/SHA-1/SHA-256 of files, printed as sha256sum prints them; -c checks a list", RunHash},
         {L"urls", "the installation's service URLs (local_environment.xml)", RunUrls},
         {L"open", "open URL: an http or https address in the browser; anything else refused", RunOpen},
     };
