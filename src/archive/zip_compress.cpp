@@ -12,6 +12,7 @@
 
 #include <unzip.h>
 
+#include "archive/extract_log.h"
 #include "archive/pure/extract_path.h"
 #include "archive/zip_handles.h"
 #include "archive/zip_internal.h"
@@ -160,7 +161,7 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
     // The pieces stay 8 KiB; the stream gathers them into fewer, larger writes.
     std::setvbuf(output.get(), nullptr, _IOFBF, archive::kStreamBufferSize);
     const std::string pathAnsi = Ansi(path);
-    LogInfo(kExtractingFile, "DoExtractCurFile extracting: ", pathAnsi);
+    LogInfo(kExtractingFile, archive::kExtractingLog, pathAnsi);
 
     int failure = 0;
     ZPOS64_T written = 0;
@@ -205,7 +206,7 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
 }
 
 int Refuse(const std::string& name, const std::string& reason) {
-    LogError(kDoExtractCurFile, "DoExtractCurFile refused entry ", name, ": ", reason);
+    LogError(kDoExtractCurFile, archive::kRefusedEntryLog, name, ": ", reason);
     return kInternalError;
 }
 
@@ -251,7 +252,7 @@ int DoExtractCurFile(Extraction& run) {
     const std::wstring path = archive::Utf8ToWide(decision.path);
     if (decision.kind == portable::EntryKind::kFolder) {
         MakeExtractDir(path);
-        LogInfo(kDoExtractCurFile, "DoExtractCurFile creating directory: ", name);
+        LogInfo(kDoExtractCurFile, archive::kCreatingDirectoryLog, name);
         return 0;
     }
     const std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));

@@ -18,7 +18,8 @@ head -c $((8192 * 3 + 5)) /dev/urandom > blocks.bin
 head -c $((2 * 1024 * 1024 + 5)) /dev/urandom > 'Grüße 東京 ☃.bin'
 printf 'inner' > sub/inner.txt
 linux_names=(empty.bin abc.txt million-a.txt blocks.bin 'Grüße 東京 ☃.bin' sub/inner.txt)
-windows_names=(empty.bin abc.txt million-a.txt blocks.bin 'Grüße 東京 ☃.bin' 'sub\inner.txt')
+# Names are printed as given: "/" works on both sides (Windows takes it as a separator too).
+windows_names=("${linux_names[@]}")
 
 tolvar_hash() { "$wine_run" "$tolvar" hash "$@" </dev/null; }
 
@@ -39,6 +40,22 @@ compare "SHA-256 is the default" "$(sha256sum abc.txt)" "$(tolvar_hash abc.txt)"
 
 tolvar_hash "${windows_names[@]}" > sums.txt
 if sha256sum -c --quiet sums.txt; then echo "ok: sha256sum -c accepts the output"; else echo "FAIL: sha256sum -c"; status=1; fi
+# An absolute Linux path stays that path (not "Z:/..."), so sha256sum -c finds it.
+compare "an absolute path as given" "$(sha256sum "$PWD/abc.txt")" "$(tolvar_hash "$PWD/abc.txt")"
+compare "a name with \\ as given" "$(sha256sum abc.txt | cut -d' ' -f1)  .\\abc.txt" "$(tolvar_hash '.\abc.txt')"
+
+# tolvar hash -c checks what sha256sum wrote, and sha256sum's own list, as sha256sum -c does.
+sha256sum "${linux_names[@]}" > linux-sums.txt
+compare "hash -c of sha256sum's list" "$(sha256sum -c linux-sums.txt)" "$("$wine_run" "$tolvar" hash -c linux-sums.txt </dev/null | tr -d '\r')"
+compare "hash -c reads the list from stdin" "$(sha256sum -c - < linux-sums.txt)" \
+        "$("$wine_run" "$tolvar" hash -c - < linux-sums.txt | tr -d '\r')"
+cp abc.txt changed.txt; sha256sum changed.txt abc.txt > two.txt; printf x >> changed.txt
+set +e
+out=$("$wine_run" "$tolvar" hash -c two.txt 2>/dev/null </dev/null | tr -d '\r'); rc=$?
+set -e
+compare "hash -c names a mismatch" "$(sha256sum -c two.txt 2>/dev/null)" "$out"
+compare "hash -c exit code on a mismatch" 1 "$rc"
+compare "hash of standard input" "$(sha256sum - < blocks.bin)" "$("$wine_run" "$tolvar" hash - < blocks.bin)"
 
 # A missing file: reported on stderr, the others still hashed, exit code 1 (as sha256sum does).
 set +e

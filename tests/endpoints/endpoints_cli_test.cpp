@@ -53,16 +53,16 @@ TEST(UrlsCli, PrintsTheSixUrls) {
     EXPECT_EQ(out["file"], app.File(L"config\\local_config\\local_environment.xml"));
     EXPECT_EQ(out["loaded"], true);
     EXPECT_TRUE(out["loadCode"].is_null());
-    const json expected = {{"VotaHostUrl", "https://update.example.com/"}, {"TERMS", "https://www.example.com/terms"},
-                           {"PRIVACY", ""}, {"Faq", "https://support.example.com/faq?\xC3\xA4"},
-                           {"Cards", ""}, {"SelfInfoList", ""}};
+    const json expected = {{"votaHostUrl", "https://update.example.com/"}, {"terms", "https://www.example.com/terms"},
+                           {"privacy", ""}, {"faq", "https://support.example.com/faq?\xC3\xA4"},
+                           {"cards", ""}, {"selfInfoList", ""}};
     EXPECT_EQ(out["urls"], expected);
     // The documented key order.
     nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(asJson.output);
     std::string order;
     for (auto it = ordered.begin(); it != ordered.end(); ++it) order += it.key() + " ";
     for (auto it = ordered["urls"].begin(); it != ordered["urls"].end(); ++it) order += it.key() + " ";
-    EXPECT_EQ(order, "file loaded loadCode urls VotaHostUrl TERMS PRIVACY Faq Cards SelfInfoList ");
+    EXPECT_EQ(order, "file loaded loadCode urls votaHostUrl terms privacy faq cards selfInfoList ");
 }
 
 TEST(UrlsCli, MissingOrBrokenFileGivesItsLoadCode) {
@@ -70,7 +70,7 @@ TEST(UrlsCli, MissingOrBrokenFileGivesItsLoadCode) {
     ASSERT_TRUE(app.ready());
     tolvar_test::ChildResult missing = app.Run(L"urls");
     EXPECT_EQ(missing.exitCode, 1u) << missing.output;
-    EXPECT_TRUE(Has(missing.output, "could not be loaded (error 3: no such file)")) << missing.output;
+    EXPECT_TRUE(Has(missing.output, "could not be loaded: no such file (error 3)")) << missing.output;
     tolvar_test::ChildResult asJson = app.Run(L"urls --json");
     EXPECT_EQ(asJson.exitCode, 1u);
     json out = json::parse(asJson.output.substr(0, asJson.output.rfind('}') + 1), nullptr, false);
@@ -81,7 +81,7 @@ TEST(UrlsCli, MissingOrBrokenFileGivesItsLoadCode) {
     ASSERT_TRUE(app.WriteUrls("<Config><Faq>"));
     tolvar_test::ChildResult broken = app.Run(L"urls");
     EXPECT_EQ(broken.exitCode, 1u);
-    EXPECT_TRUE(Has(broken.output, "could not be loaded (error ")) << broken.output;
+    EXPECT_TRUE(Has(broken.output, "could not be loaded: not a readable XML file (error ")) << broken.output;
     EXPECT_EQ(app.Run(L"urls extra").exitCode, 2u);
 }
 
@@ -91,7 +91,9 @@ TEST(OpenCli, RefusesWhatIsNotAWebAddress) {
     for (const wchar_t* url : {L"file:///C:/Windows/win.ini", L"C:\\Windows\\System32\\calc.exe", L"calc", L"ftp://a.example/"}) {
         tolvar_test::ChildResult r = app.Run(std::wstring(L"open \"") + url + L"\"");
         EXPECT_EQ(r.exitCode, 1u) << r.output;
-        EXPECT_TRUE(Has(r.output, "tolvar open: not an http or https address, refused")) << r.output;
+        EXPECT_TRUE(Has(r.output, "tolvar open: " + tolvar_test::Narrow(url) + ": not an http or https address, refused"))
+            << r.output;
+        EXPECT_FALSE(Has(r.output, "::")) << r.output;
     }
     tolvar_test::ChildResult asJson = app.Run(L"open --json calc");
     EXPECT_EQ(asJson.exitCode, 1u);

@@ -58,16 +58,21 @@ TEST(TolvarVersionCommand, RefusalsAndUsage) {
     const std::wstring bare = tolvar_test::ExeDir() + L"\\files_noversion.dll";
     tolvar_test::ChildResult r = Tolvar(L"version \"" + bare + L"\"");
     EXPECT_EQ(r.exitCode, 1u);
-    EXPECT_NE(r.output.find("tolvar version: no version resource in " + Narrow(bare)), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("tolvar version: " + Narrow(bare) + " has no version resource"), std::string::npos) << r.output;
     r = Tolvar(L"version --json \"" + bare + L"\"");
     EXPECT_EQ(r.exitCode, 1u);
     nlohmann::json j = nlohmann::json::parse(r.output, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << r.output;
-    EXPECT_EQ(j["error"], "no version resource in " + Narrow(bare));
+    EXPECT_EQ(j["error"]["message"].get<std::string>().rfind(Narrow(bare) + " has no version resource", 0), 0u) << r.output;
+    EXPECT_TRUE(j["error"]["code"].is_null());
 
     r = Tolvar(L"version C:\\no\\such\\file.dll");
     EXPECT_EQ(r.exitCode, 1u);
-    EXPECT_NE(r.output.find("no such file: C:\\no\\such\\file.dll"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("C:\\no\\such\\file.dll: no such file or folder (error 3)"), std::string::npos) << r.output;
+    // A folder is not a module: said in those words, not as a denied access.
+    r = Tolvar(L"version \"" + tolvar_test::ExeDir() + L"\"");
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_NE(r.output.find(": is a folder"), std::string::npos) << r.output;
     EXPECT_EQ(Tolvar(L"version").exitCode, 2u);
     EXPECT_EQ(Tolvar(L"version a b").exitCode, 2u);
     r = Tolvar(L"version --help");

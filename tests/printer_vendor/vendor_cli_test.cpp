@@ -73,7 +73,8 @@ TEST(VendorCli, LoadsSignedVendorsAndRefusesTheUnsignedOne) {
     }
     tolvar_test::ChildResult refused = app.Run(L"vendors --load Nimbus");
     EXPECT_EQ(refused.exitCode, 1u) << refused.output;
-    EXPECT_TRUE(Has(refused.output, "signature is not verified(VendorDllMgr::GetDeviceHandle)")) << refused.output;
+    EXPECT_TRUE(Has(refused.output, "NimbusPrintSdk.dll was refused: its signature is not verified")) << refused.output;
+    EXPECT_FALSE(Has(refused.output, "VendorDllMgr::")) << refused.output;
 
     tolvar_test::ChildResult asJson = app.Run(L"vendors --load Nimbus --json");
     EXPECT_EQ(asJson.exitCode, 1u);

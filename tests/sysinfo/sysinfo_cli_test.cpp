@@ -220,6 +220,25 @@ TEST(TolvarSmbiosCommand, ADumpFileThroughTheSameParser) {
     EXPECT_EQ(Tolvar(L"smbios --from-dump").exitCode, 2u);
 }
 
+// Firmware texts are outside data: in plain text, control characters reach the terminal as
+// escapes (an ESC could drive it, a CR or LF forge a line), while JSON carries them as they are.
+TEST(TolvarSmbiosCommand, ControlCharactersOfADumpAreEscapedInText) {
+    tolvar_test::TempDir dir;
+    smbios_test::TableWriter w;
+    w.Add(0, smbios_test::BiosBody(1, 2, 3), {"Evil\x1b[2J\rVendor\nforged: yes", "1.0", "x"});
+    w.Add(127, {});
+    const smbios_test::Bytes dump = w.DumpV3();
+    ASSERT_TRUE(tolvar_test::WriteFileBytes(dir.File(L"evil.bin"), std::string(dump.begin(), dump.end())));
+    tolvar_test::ChildResult r = Tolvar(L"smbios --from-dump \"" + dir.File(L"evil.bin") + L"\"");
+    ASSERT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_NE(r.output.find("  vendor:               Evil\\x1b[2J\\rVendor\\nforged: yes\r\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.output.find("\rVendor"), std::string::npos);
+    r = Tolvar(L"smbios --json --from-dump \"" + dir.File(L"evil.bin") + L"\"");
+    ASSERT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_EQ(Parse(r)["bios"]["vendor"], "Evil\x1b[2J\rVendor\nforged: yes");
+}
+
 TEST(TolvarEnvCommand, EveryAnswerInTextAndJson) {
     // A build revision for a full build version; put back afterwards.
     tolvar_test::ChildResult r, text;

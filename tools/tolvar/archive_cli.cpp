@@ -2,45 +2,116 @@
 
 #include <windows.h>
 
-#include "console.h"
-#include "tolvar/printer_vendor/printer_host.h"
+#include <unzip.h>
 
 namespace tolvar_cli {
 
-bool AnsiFullPath(const std::wstring& path, std::string& ansi) {
-    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return false;
-    std::wstring full(size, L'\0');
-    size = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
-    if (size == 0 || size >= full.size()) return false;
-    full.resize(size);
-    ansi = Tolvar::WStringToString(full);
-    return !ansi.empty() && Tolvar::StringToWString(ansi) == full;
+bool WideToAnsiExact(const std::wstring& wide, std::string& ansi) {
+    ansi.clear();
+    if (wide.empty()) return true;
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, &usedDefault);
+    if (n <= 0 || usedDefault) return false;
+    ansi.resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), &ansi[0], n,
+                        nullptr, &usedDefault);
+    std::wstring back;
+    return !usedDefault && AnsiToWideExact(ansi, back) && back == wide;
 }
 
-std::string AnsiToUtf8(const std::string& ansi) { return Utf8(Tolvar::StringToWString(ansi)); }
+namespace {
+bool ToWide(UINT codePage, const std::string& text, std::wstring& wide) {
+    wide.clear();
+    if (text.empty()) return true;
+    const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0);
+    if (n <= 0) return false;
+    wide.resize(static_cast<size_t>(n));
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &wide[0], n);
+    return true;
+}
+std::wstring ToWideLossy(UINT codePage, const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+    return wide;
+}
+}  // namespace
+
+bool AnsiToWideExact(const std::string& ansi, std::wstring& wide) { return ToWide(CP_ACP, ansi, wide); }
+bool Utf8ToWideExact(const std::string& utf8, std::wstring& wide) { return ToWide(CP_UTF8, utf8, wide); }
+
+std::wstring FullPath(const std::wstring& path) {
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    size = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (size == 0 || size >= full.size()) return path;
+    full.resize(size);
+    return full;
+}
+
+bool AnsiFullPath(const std::wstring& path, std::string& ansi) {
+    const std::wstring full = FullPath(path);
+    return !full.empty() && WideToAnsiExact(full, ansi) && !ansi.empty();
+}
+
+std::string AnsiToUtf8(const std::string& ansi) { return Utf8(ToWideLossy(CP_ACP, ansi)); }
 
 bool ErrIsConsole() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-LibraryLog::LibraryLog(Listener onLine, void* context) : listener_(onLine), context_(context) {
-    VxLogger::GetInstance()->SetSink(&LibraryLog::OnLine, this);
+std::wstring ArchiveEntry::Text() const { return ToWideLossy(utf8 ? CP_UTF8 : CP_ACP, stored); }
+
+namespace {
+constexpr uLong kFlagEncrypted = 1u << 0;
+constexpr uLong kFlagUtf8Name = 1u << 11;
+
+struct CloseUnzip {
+    unzFile file;
+    ~CloseUnzip() {
+        if (file) unzClose(file);
+    }
+};
+}  // namespace
+
+bool ReadEntries(const std::string& ansiPath, std::vector<ArchiveEntry>& entries, std::string& problem,
+                 ordered_json& code) {
+    entries.clear();
+    code = nullptr;
+    CloseUnzip archive{unzOpen64(ansiPath.c_str())};
+    if (!archive.file) {
+        problem = "not a zip archive (no zip directory found)";
+        return false;
+    }
+    int result = unzGoToFirstFile(archive.file);
+    while (result == UNZ_OK) {
+        unz_file_info64 info;
+        result = unzGetCurrentFileInfo64(archive.file, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        if (result != UNZ_OK) break;
+        std::string name(info.size_filename, '\0');
+        result = unzGetCurrentFileInfo64(archive.file, &info, name.empty() ? nullptr : &name[0],
+                                         static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0);
+        if (result != UNZ_OK) break;
+        ArchiveEntry entry;
+        entry.stored = name;
+        entry.utf8 = (info.flag & kFlagUtf8Name) != 0;
+        entry.encrypted = (info.flag & kFlagEncrypted) != 0;
+        entries.push_back(entry);
+        result = unzGoToNextFile(archive.file);
+    }
+    if (result == UNZ_END_OF_LIST_OF_FILE) return true;
+    code = result;
+    problem = "the zip directory is damaged after " + std::to_string(entries.size()) + " entries (error " +
+              std::to_string(result) + ")";
+    return false;
 }
 
-LibraryLog::~LibraryLog() { VxLogger::GetInstance()->SetSink(nullptr, nullptr); }
-
-void LibraryLog::OnLine(void* context, LOG_MESSAGE_LEVEL level, const wchar_t* line) {
-    auto* self = static_cast<LibraryLog*>(context);
-    self->lines_.push_back({level, line ? line : L""});
-    if (self->listener_) self->listener_(self->context_, self->lines_.back());
-}
-
-std::wstring WithoutOperation(const std::wstring& line) {
-    if (line.empty() || line.back() != L')') return line;
-    const size_t open = line.rfind(L'(');
-    return open == std::wstring::npos ? line : line.substr(0, open);
-}
+std::string ArchiveProblem(const std::wstring& path, ordered_json& code) { return NotAFile(path, code); }
 
 }  // namespace tolvar_cli

@@ -1,6 +1,8 @@
 // Argument parsing shared by the tolvar commands: every command takes --help (usage on stdout,
-// exit 0) and --json; unknown options and missing values are usage errors (usage on stderr,
-// exit 2). Arguments arrive as UTF-16 from the wide command line.
+// exit 0, even beside --json) and --json; a valued option is given as "--option value" or
+// "--option=value"; unknown options and missing values are usage errors (exit 2: usage on
+// stderr, or with --json the one JSON document with its "error" on stdout). Arguments arrive
+// as UTF-16 from the wide command line.
 #pragma once
 
 #include <map>
@@ -43,7 +45,8 @@ struct ParsedArgs {
 int ParseArgs(const char* name, const char* usage, const Args& args, const CommandOptions& accepted,
               ParsedArgs& parsed);
 
-// Prints "tolvar NAME: MESSAGE" and the usage text on stderr; returns kExitUsage.
+// Prints "tolvar NAME: MESSAGE" and the usage text on stderr (with --json on the command line:
+// the JSON error document on stdout instead); returns kExitUsage.
 int UsageError(const char* name, const char* usage, const std::string& message);
 
 }  // namespace tolvar_cli

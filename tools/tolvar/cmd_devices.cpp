@@ -158,12 +158,12 @@ std::string ToJson(const Listing& l) {
         j["devices"].push_back(device);
     }
     j["count"] = l.devices.size();
-    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return Dump(j);
 }
 
 std::string Join(const std::vector<std::wstring>& list) {
     std::string text;
-    for (const std::wstring& s : list) text += (text.empty() ? "" : ", ") + Utf8(s);
+    for (const std::wstring& s : list) text += (text.empty() ? "" : ", ") + Shown(s);
     return text;
 }
 
@@ -176,7 +176,7 @@ std::string Line(const std::string& label, const std::string& value) {
 std::string ToText(const Listing& l) {
     std::string out;
     for (const Device& d : l.devices) {
-        out += d.hardwareId.empty() ? "(hardware ids not readable)\n" : Utf8(d.hardwareId) + "\n";
+        out += d.hardwareId.empty() ? "(hardware ids not readable)\n" : Shown(d.hardwareId) + "\n";
         if (d.hardwareId.empty()) continue;
         out += Line("hardwareIds", Join(d.hardwareIds));
         for (int p = 0; p < 16; ++p) {
@@ -186,7 +186,7 @@ std::string ToText(const Listing& l) {
             } else if (p >= DevicePropertyProblemCode) {
                 if (l.all) out += Line(kPropertyNames[p], std::to_string(d.numbers[p]));
             } else if (l.all || !d.strings[p].empty()) {
-                out += Line(kPropertyNames[p], Utf8(d.strings[p]));
+                out += Line(kPropertyNames[p], Shown(d.strings[p]));
             }
         }
         if (l.all) out += Line("installTime", l.haveClass && d.installTime ? std::to_string(d.installTime) + " ms" : "");
@@ -198,31 +198,29 @@ std::string ToText(const Listing& l) {
 int Remove(const ParsedArgs& parsed, const GUID& classGuid) {
     std::wstring id = parsed.Value(L"--remove");
     bool ex = parsed.Has(L"--class-installer");
-    if (!parsed.Has(L"--yes")) {
-        Err("tolvar devices: removing a device cannot be undone; add --yes to remove '" + Utf8(id) + "'\n");
-        return kExitFailed;
-    }
+    nlohmann::ordered_json j;
+    j["hardwareId"] = Utf8(id);
+    j["class"] = GuidText(classGuid);
+    j["classInstaller"] = ex;
+    j["removed"] = false;
+    if (!parsed.Has(L"--yes"))
+        return Fail("devices", parsed.json(), "removing a device cannot be undone; add --yes to remove '" + Shown(id) + "'",
+                    nullptr, j);
     DeviceInformention info;
     unsigned long result = ex ? info.UnstallDeviceByHardwareIdEx(id, classGuid) : info.UnstallDeviceByHardwareId(id, classGuid);
+    j["removed"] = result == 0;
+    j["result"] = result;
+    if (result == 0xFFFFFFFFul)
+        return Fail("devices", parsed.json(), "no present device of class " + GuidText(classGuid) +
+                                                  " has the first hardware id '" + Shown(id) + "'", nullptr, j);
+    if (result != 0)
+        return Fail("devices", parsed.json(), "the removal failed: " + ErrorWords(result), result, j);
     if (parsed.json()) {
-        nlohmann::ordered_json j;
-        j["hardwareId"] = Utf8(id);
-        j["class"] = GuidText(classGuid);
-        j["classInstaller"] = ex;
-        j["removed"] = result == 0;
-        j["result"] = result;
-        Out(j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    } else if (result == 0) {
-        Out("removed " + Utf8(id) + "\n");
-    }
-    if (result == 0) return kExitDone;
-    if (result == 0xFFFFFFFFul) {
-        Err("tolvar devices: no present device of class " + GuidText(classGuid) + " has the first hardware id '" +
-            Utf8(id) + "'\n");
+        Out(Dump(j));
     } else {
-        Err("tolvar devices: the removal failed with error " + std::to_string(result) + "\n");
+        Out("removed " + Shown(id) + "\n");
     }
-    return kExitFailed;
+    return kExitDone;
 }
 
 }  // namespace

@@ -57,13 +57,13 @@ int RunEnv(const Args& args) {
     if (parsed.json()) {
         nlohmann::ordered_json j;
         for (const Answer& a : answers) j[a.key] = a.utf8.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(a.utf8);
-        Out(j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        Out(Dump(j));
     } else {
         std::string out;
         for (const Answer& a : answers) {
             std::string label = std::string(a.key) + ":";
             label.resize(label.size() < 22 ? 22 : label.size() + 1, ' ');
-            out += label + (a.utf8.empty() ? "(none)" : a.utf8) + "\n";
+            out += label + (a.utf8.empty() ? "(none)" : Shown(a.utf8)) + "\n";
         }
         Out(out);
     }

@@ -46,9 +46,9 @@ HostAnswers AskHost() {
 }
 
 // Unknown answers are null in JSON rather than "".
-nlohmann::json OrNull(const std::string& text) { return text.empty() ? nlohmann::json() : nlohmann::json(text); }
+ordered_json OrNull(const std::string& text) { return text.empty() ? ordered_json() : ordered_json(text); }
 
-std::string ToJson(const HostAnswers& a) {
+ordered_json ToJson(const HostAnswers& a) {
     nlohmann::ordered_json j;
     j["applicationFolder"] = OrNull(a.applicationFolder);
     j["language"] = a.language;
@@ -58,10 +58,9 @@ std::string ToJson(const HostAnswers& a) {
     j["pcModel"] = OrNull(a.pcModel);
     j["driverVersion"] = OrNull(a.driverVersion);
     j["wifiConnected"] = a.wifiConnected;
-    j["wifiSsid"] = a.wifiConnected ? nlohmann::json(a.wifiSsid) : nlohmann::json();
+    j["wifiSsid"] = a.wifiConnected ? ordered_json(a.wifiSsid) : ordered_json();
     j["installedByAccessoryCenter"] = a.installedByAccessoryCenter;
-    // Registry texts may hold anything: never let one stop the output.
-    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return j;
 }
 
 std::string Line(const char* label, const std::string& value) {
@@ -72,14 +71,14 @@ std::string Line(const char* label, const std::string& value) {
 
 std::string ToText(const HostAnswers& a) {
     std::string out;
-    out += Line("Application folder:", a.applicationFolder.empty() ? "unknown" : a.applicationFolder);
+    out += Line("Application folder:", a.applicationFolder.empty() ? "unknown" : Shown(a.applicationFolder));
     out += Line("Language:", a.language);
     out += Line("Country:", a.country);
-    out += Line("OS:", a.os.empty() ? "unknown" : a.os);
-    out += Line("Version:", a.version.empty() ? "unknown" : a.version);
-    out += Line("PC model:", a.pcModel.empty() ? "unknown" : a.pcModel);
-    out += Line("Driver version:", a.driverVersion.empty() ? "not installed" : a.driverVersion);
-    out += Line("Wi-Fi:", a.wifiConnected ? "connected to \"" + a.wifiSsid + "\"" : "not connected");
+    out += Line("OS:", a.os.empty() ? "unknown" : Shown(a.os));
+    out += Line("Version:", a.version.empty() ? "unknown" : Shown(a.version));
+    out += Line("PC model:", a.pcModel.empty() ? "unknown" : Shown(a.pcModel));
+    out += Line("Driver version:", a.driverVersion.empty() ? "not installed" : Shown(a.driverVersion));
+    out += Line("Wi-Fi:", a.wifiConnected ? "connected to \"" + Shown(a.wifiSsid) + "\"" : "not connected");
     out += Line("Installed by accessory center:", a.installedByAccessoryCenter ? "yes" : "no");
     return out;
 }
@@ -91,16 +90,15 @@ int RunHost(const Args& args) {
     int early = ParseArgs("host", kHostUsage, args, CommandOptions{{}, {}, 0, 0}, parsed);
     if (early >= 0) return early;
     HostAnswers answers = AskHost();
-    Out(parsed.json() ? ToJson(answers) : ToText(answers));
     // Every Windows system has these two; without them the other answers cannot be trusted.
-    if (answers.applicationFolder.empty()) {
-        Err("tolvar host: the application folder could not be determined\n");
-        return 1;
+    std::string problem;
+    if (answers.applicationFolder.empty()) problem = "the application folder could not be determined";
+    else if (answers.version.empty()) problem = "the Windows version could not be read";
+    if (!problem.empty()) {
+        if (!parsed.json()) Out(ToText(answers));
+        return Fail("host", parsed.json(), problem, nullptr, ToJson(answers));
     }
-    if (answers.version.empty()) {
-        Err("tolvar host: the Windows version could not be read\n");
-        return 1;
-    }
+    Out(parsed.json() ? Dump(ToJson(answers)) : ToText(answers));
     return 0;
 }
 

@@ -1,45 +1,65 @@
-// tolvar ls ARCHIVE [--json]: every entry name of an archive, folders included, in archive order.
+// tolvar ls ARCHIVE [--json]: every entry name of an archive, folders included, in archive order,
+// decoded as the extraction decodes them (UTF-8 when the entry's flag says so, else ANSI).
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "archive_cli.h"
 #include "args.h"
 #include "commands.h"
 #include "console.h"
-#include "tolvar/archive/zip_helper.h"
 
 namespace tolvar_cli {
 
 namespace {
 const char kLsUsage[] =
     "usage: tolvar ls ARCHIVE [--json]\n"
-    "  Lists the entry names of a zip archive, one a line (names of 260 bytes and more are cut\n"
-    "  there). --json: {\"archive\": path, \"entries\": [names]}.\n";
+    "  Lists the entry names of a zip archive, one a line, in archive order (UTF-8 names by\n"
+    "  their flag, others in the ANSI code page; control characters shown as escapes).\n"
+    "  --json: {\"archive\": path, \"entries\": [names]}. ARCHIVE must have an ANSI form.\n";
 }  // namespace
+
+// Opens the archive for ls and unzip: the three ways it can be missing are told apart.
+bool OpenArchive(const char* command, bool json, const std::wstring& given, std::string& ansi,
+                 std::vector<ArchiveEntry>& entries, ordered_json& doc, int& exitCode) {
+    const std::wstring full = FullPath(given);
+    ordered_json code;
+    std::string problem = ArchiveProblem(full, code);
+    if (!problem.empty()) {
+        exitCode = Fail(command, json, "cannot open the archive " + Shown(given) + ": " + problem, code, doc);
+        return false;
+    }
+    if (!AnsiFullPath(full, ansi)) {
+        exitCode = Fail(command, json, "the archive path has no ANSI form (the zip functions take ANSI paths): " +
+                                           Shown(given), nullptr, doc);
+        return false;
+    }
+    if (!ReadEntries(ansi, entries, problem, code)) {
+        exitCode = Fail(command, json, Shown(given) + " is " +
+                                           (code.is_null() ? problem : "not a readable zip archive: " + problem),
+                        code, doc);
+        return false;
+    }
+    return true;
+}
 
 int RunLs(const Args& args) {
     ParsedArgs parsed;
     int early = ParseArgs("ls", kLsUsage, args, CommandOptions{{}, {}, 1, 1}, parsed);
     if (early >= 0) return early;
+    ordered_json doc;
+    doc["archive"] = Utf8(FullPath(parsed.positional[0]));
     std::string archive;
-    if (!AnsiFullPath(parsed.positional[0], archive))
-        return UsageError("ls", kLsUsage, "the archive path has no ANSI form: " + Utf8(parsed.positional[0]));
-    std::vector<std::string> names;
-    const bool ok = ZipHelper().GetZipFileNameList(archive, names);
-    if (!ok) {
-        Err("tolvar ls: " + AnsiToUtf8(archive) + " cannot be read as a zip archive\n");
-        return kExitFailed;
-    }
+    std::vector<ArchiveEntry> entries;
+    int exitCode = 0;
+    if (!OpenArchive("ls", parsed.json(), parsed.positional[0], archive, entries, doc, exitCode)) return exitCode;
     if (parsed.json()) {
-        nlohmann::ordered_json j;
-        j["archive"] = AnsiToUtf8(archive);
-        j["entries"] = nlohmann::ordered_json::array();
-        for (const std::string& name : names) j["entries"].push_back(AnsiToUtf8(name));
-        Out(j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        doc["entries"] = ordered_json::array();
+        for (const ArchiveEntry& entry : entries) doc["entries"].push_back(Utf8(entry.Text()));
+        Out(Dump(doc));
     } else {
-        for (const std::string& name : names) Out(AnsiToUtf8(name) + "\n");
+        std::string text;
+        for (const ArchiveEntry& entry : entries) text += Shown(entry.Text()) + "\n";
+        Out(text);
     }
     return kExitDone;
 }

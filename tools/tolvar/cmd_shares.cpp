@@ -43,7 +43,7 @@ const Subfolder kSubfolders[] = {
 std::string Line(const char* label, const std::wstring& value) {
     std::string text = std::string("  ") + label;
     text.resize(text.size() < 20 ? 20 : text.size(), ' ');
-    return text + (value.empty() ? std::string("unknown") : Utf8(value)) + "\n";
+    return text + (value.empty() ? std::string("unknown") : Shown(value)) + "\n";
 }
 
 }  // namespace
@@ -73,14 +73,15 @@ int RunShares(const Args& args) {
         }
         list.push_back(entry);
     }
-    if (parsed.json()) {
-        nlohmann::ordered_json j;
-        j["shares"] = list;
-        Out(j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    } else {
-        Out(text);
+    nlohmann::ordered_json j;
+    j["shares"] = list;
+    if (!any) {
+        if (!parsed.json()) Out(text);
+        return Fail("shares", parsed.json(), "no share folder could be determined (no data drive and no stored ReceivePath)",
+                    nullptr, j);
     }
-    return any ? kExitDone : kExitFailed;
+    Out(parsed.json() ? Dump(j) : text);
+    return kExitDone;
 }
 
 }  // namespace tolvar_cli

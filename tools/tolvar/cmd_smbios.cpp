@@ -140,7 +140,10 @@ bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::s
     VxTolvar::win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        error = "cannot open the file (error " + std::to_string(GetLastError()) + ")";
+        const DWORD code = GetLastError();
+        ordered_json ignored;
+        error = NotAFile(path, ignored);
+        if (error.empty()) error = ErrorWords(code);
         return false;
     }
     LARGE_INTEGER size = {};
@@ -217,7 +220,7 @@ std::string ToJson(const Report& r) {
     brand["consumerType"] = r.consumerFound ? nlohmann::ordered_json(r.consumer) : nlohmann::ordered_json();
     j["brand"] = brand;
     j["unsupportedWifiBt"] = r.haveWifiFlag ? nlohmann::ordered_json(r.unsupportedWifiBt) : nlohmann::ordered_json();
-    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return Dump(j);
 }
 
 std::string Line(const std::string& label, const std::string& value) {
@@ -229,11 +232,11 @@ std::string Line(const std::string& label, const std::string& value) {
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
 std::string ToText(const Report& r) {
-    std::string out = "Source: " + r.source + "\n";
+    std::string out = "Source: " + Shown(r.source) + "\n";
     for (const Group& g : Groups()) {
         out += g.label + std::string("\n");
         for (const auto& [name, field] : g.fields) {
-            out += Line(name, Utf8(r.At(field)));
+            out += Line(name, Shown(r.At(field)));
             if (field == SmbiosField::SysSerialNumber) out += Line("uuid", GuidDigits(r.uuid));
             if (field == SmbiosField::SecManufacturer) {
                 char type[16];
@@ -268,8 +271,9 @@ int RunSmbios(const Args& args) {
     if (parsed.HasValue(L"--from-dump")) {
         std::string error;
         if (!FromDump(parsed.Value(L"--from-dump"), report, error)) {
-            Err("tolvar smbios: " + Utf8(parsed.Value(L"--from-dump")) + ": " + error + "\n");
-            return kExitFailed;
+            ordered_json doc;
+            doc["source"] = Utf8(parsed.Value(L"--from-dump"));
+            return Fail("smbios", parsed.json(), Shown(parsed.Value(L"--from-dump")) + ": " + error, nullptr, doc);
         }
     } else {
         report = FromFirmware();

@@ -4,9 +4,11 @@
 //                            anything but an http or https address is refused (exit code 1)
 //
 // JSON keys, in this order:
-//   urls: file, loaded, loadCode (null when loaded), urls {VotaHostUrl, TERMS, PRIVACY, Faq,
-//         Cards, SelfInfoList}
-//   open: url, opened, program ("VeltrixBrowser" or "shell"), log (the library's error lines)
+//   urls: file, loaded, loadCode (null when loaded), urls {votaHostUrl, terms, privacy, faq,
+//         cards, selfInfoList} (the file's elements VotaHostUrl, TERMS, PRIVACY, Faq, Cards,
+//         SelfInfoList), error when not loaded
+//   open: url, opened, program ("VeltrixBrowser" or "shell"), log (the library's error lines),
+//         error when not opened
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -20,7 +22,7 @@
 #include "tolvar/endpoints/local_environment.h"
 #include "tolvar/endpoints/urls_manager.h"
 #include "tolvar/printer_vendor/printer_host.h"
-#include "vxlogger/vxlogger.h"
+#include "library_log.h"
 
 namespace tolvar_cli {
 
@@ -34,26 +36,6 @@ const char kOpenUsage[] =
     "  URL: an absolute http:// or https:// address; anything else is refused (exit code 1)\n";
 const char kLoadFailed[] = "failed to load local_environment.xml, error=";
 
-std::string Dump(const ordered_json& value) {
-    return value.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
-}
-
-// The library's error lines while it lives.
-class ErrorLines {
-public:
-    ErrorLines() { VxLogger::GetInstance()->SetSink(&ErrorLines::OnLine, this); }
-    ~ErrorLines() { VxLogger::GetInstance()->SetSink(nullptr, nullptr); }
-    ErrorLines(const ErrorLines&) = delete;
-    ErrorLines& operator=(const ErrorLines&) = delete;
-    const std::vector<std::string>& lines() const { return lines_; }
-
-private:
-    static void OnLine(void* context, LOG_MESSAGE_LEVEL level, const wchar_t* line) {
-        if (level >= LOG_LEVEL_ERROR && line) static_cast<ErrorLines*>(context)->lines_.push_back(Utf8(line));
-    }
-    std::vector<std::string> lines_;
-};
-
 }  // namespace
 
 int RunUrls(const Args& args) {
@@ -65,41 +47,48 @@ int RunUrls(const Args& args) {
     int loadCode = 0;
     VxTolvar::LocalEnvironment* env = nullptr;
     {
-        ErrorLines log;
+        LibraryLog log;
         env = &VxTolvar::LocalEnvironment::GetInstance();
-        for (const std::string& line : log.lines()) {
+        for (const std::string& line : log.Errors()) {
             if (line.rfind(kLoadFailed, 0) == 0) loadCode = std::atoi(line.c_str() + sizeof kLoadFailed - 1);
         }
     }
     const std::string file = Utf8(Tolvar::GetCurrentExePath() + L"\\config\\local_config\\local_environment.xml");
-    const std::vector<std::pair<const char*, std::string>> urls = {
-        {"VotaHostUrl", env->GetVotaHostUrl()}, {"TERMS", env->GetTermsUrl()},
-        {"PRIVACY", env->GetPrivacyUrl()},      {"Faq", env->GetFaqUrl()},
-        {"Cards", env->GetCardsUrl()},          {"SelfInfoList", env->GetSelfInfoListUrl()},
+    struct Url {
+        const char* key;      // JSON
+        const char* element;  // the file's element, shown in the text
+        std::string value;
+    };
+    const std::vector<Url> urls = {
+        {"votaHostUrl", "VotaHostUrl", env->GetVotaHostUrl()}, {"terms", "TERMS", env->GetTermsUrl()},
+        {"privacy", "PRIVACY", env->GetPrivacyUrl()},          {"faq", "Faq", env->GetFaqUrl()},
+        {"cards", "Cards", env->GetCardsUrl()},                {"selfInfoList", "SelfInfoList", env->GetSelfInfoListUrl()},
     };
     const bool loaded = loadCode == 0;
 
+    ordered_json out;
+    out["file"] = file;
+    out["loaded"] = loaded;
+    out["loadCode"] = loaded ? ordered_json() : ordered_json(loadCode);
+    out["urls"] = ordered_json::object();
+    for (const Url& url : urls) out["urls"][url.key] = url.value;
+    if (!loaded) {
+        // The load codes of the XML wrapper: 3 no such file, others a file that does not parse.
+        const std::string why = loadCode == 3 ? "no such file" : "not a readable XML file";
+        return Fail("urls", parsed.json(),
+                    Shown(file) + " could not be loaded: " + why + " (error " + std::to_string(loadCode) + ")",
+                    loadCode, out);
+    }
     if (parsed.json()) {
-        ordered_json out;
-        out["file"] = file;
-        out["loaded"] = loaded;
-        out["loadCode"] = loaded ? ordered_json() : ordered_json(loadCode);
-        out["urls"] = ordered_json::object();
-        for (const auto& url : urls) out["urls"][url.first] = url.second;
         Out(Dump(out));
-    } else if (loaded) {
-        std::string text = "Service URLs from " + file + ":\n";
-        for (const auto& url : urls) {
-            std::string name = url.first;
+    } else {
+        std::string text = "Service URLs from " + Shown(file) + ":\n";
+        for (const Url& url : urls) {
+            std::string name = url.element;
             name.resize(14, ' ');
-            text += "  " + name + (url.second.empty() ? "(none)" : url.second) + "\n";
+            text += "  " + name + (url.value.empty() ? "(none)" : Shown(url.value)) + "\n";
         }
         Out(text);
-    }
-    if (!loaded) {
-        Err("tolvar urls: " + file + " could not be loaded (error " + std::to_string(loadCode) +
-            (loadCode == 3 ? ": no such file" : "") + ")\n");
-        return kExitFailed;
     }
     return kExitDone;
 }
@@ -116,27 +105,32 @@ int RunOpen(const Args& args) {
     bool opened = false;
     std::vector<std::string> lines;
     {
-        ErrorLines log;
+        LibraryLog log;
         opened = manager.OpenUrl(url);
-        lines = log.lines();
+        lines = log.Errors();
     }
     const char* program = browser ? "VeltrixBrowser" : "shell";
 
-    if (parsed.json()) {
-        ordered_json out;
-        out["url"] = Utf8(url);
-        out["opened"] = opened;
-        out["program"] = program;
-        out["log"] = lines;
-        Out(Dump(out));
-    } else if (opened) {
-        Out("opened " + Utf8(url) + (browser ? " in VeltrixBrowser\n" : " through the Windows shell\n"));
-    }
+    ordered_json out;
+    out["url"] = Utf8(url);
+    out["opened"] = opened;
+    out["program"] = program;
+    out["log"] = lines;
     if (!opened) {
-        std::string text;
-        for (const std::string& line : lines) text += "tolvar open: " + line + "\n";
-        Err(text.empty() ? "tolvar open: the address could not be opened\n" : text);
-        return kExitFailed;
+        std::string why = "the address could not be opened";
+        for (const std::string& line : lines) {
+            if (line == "not an http or https address, refused") {
+                why = "not an http or https address, refused (only web addresses are opened)";
+            } else if (line.rfind("load veltrix browser error:", 0) == 0) {
+                why = "the browser could not be started";
+            }
+        }
+        return Fail("open", parsed.json(), Shown(url) + ": " + why, nullptr, out);
+    }
+    if (parsed.json()) {
+        Out(Dump(out));
+    } else {
+        Out("opened " + Shown(url) + (browser ? " in VeltrixBrowser\n" : " through the Windows shell\n"));
     }
     return kExitDone;
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,49 +12,27 @@
 #include "commands.h"
 #include "console.h"
 #include "core/win_handles.h"
+#include "library_log.h"
 #include "printer_vendor/printer_host_internal.h"
 #include "tolvar/printer_vendor/printer_host.h"
 #include "tolvar/printer_vendor/vendor_dll_mgr.h"
-#include "vxlogger/vxlogger.h"
 
 namespace tolvar_cli {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // The export of the sample vendor SDK that --load calls to show the library works.
 const char kGreetingExport[] = "VendorSdkGetGreeting";
 
 std::string Text(const std::string& ansi) { return Utf8(Tolvar::StringToWString(ansi)); }
+// Outside data in the readable listing: control characters as escapes.
+std::string Plain(const std::string& ansi) { return Shown(Tolvar::StringToWString(ansi)); }
 // For the readable listing: an empty field shows as "-".
-std::string Shown(const std::string& ansi) { return ansi.empty() ? "-" : Text(ansi); }
-
-std::string Dump(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace) + "\n"; }
-
-// Collects the library's log lines while it lives, to explain a refusal.
-class LogLines {
-public:
-    LogLines() { VxLogger::GetInstance()->SetSink(&LogLines::OnLine, this); }
-    ~LogLines() { VxLogger::GetInstance()->SetSink(nullptr, nullptr); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    const std::vector<std::string>& lines() const { return lines_; }
-
-private:
-    static void OnLine(void* context, LOG_MESSAGE_LEVEL level, const wchar_t* line) {
-        if (level >= LOG_LEVEL_ERROR && line) static_cast<LogLines*>(context)->lines_.push_back(Utf8(line));
-    }
-    std::vector<std::string> lines_;
-};
+std::string OrDash(const std::string& ansi) { return ansi.empty() ? "-" : Plain(ansi); }
 
 int Fail(bool asJson, const std::string& message, json details = json::object()) {
-    if (asJson) {
-        details["error"] = message;
-        Out(Dump(details));
-    } else {
-        Err("tolvar vendors: " + message + "\n");
-    }
-    return 1;
+    return tolvar_cli::Fail("vendors", asJson, message, nullptr, details);
 }
 
 std::string NoVendorsMessage() {
@@ -72,7 +51,7 @@ int ListVendors(bool asJson) {
     if (manager.GetCurrentSupportList(vendors) != VendorDllMgr::kOk) return Fail(asJson, NoVendorsMessage());
 
     json out = {{"applicationFolder", Utf8(Tolvar::GetCurrentExePath())}, {"vendors", json::array()}};
-    std::string text = "Application folder: " + out["applicationFolder"].get<std::string>() + "\n" +
+    std::string text = "Application folder: " + Shown(Tolvar::GetCurrentExePath()) + "\n" +
                        std::to_string(vendors.size()) + " vendor(s) configured:\n";
     for (const VendorInfo& vendor : vendors) {
         std::wstring library;
@@ -85,7 +64,7 @@ int ListVendors(bool asJson) {
                                                                  : "missing";
         out["vendors"].push_back({{"name", Text(vendor.name)},
                                   {"productId", Text(vendor.productId)},
-                                  {"sdkname", Text(vendor.sdkname)},
+                                  {"sdkName", Text(vendor.sdkname)},
                                   {"driverPathName", Text(vendor.driverPathName)},
                                   {"usbIds", Text(vendor.usbIds)},
                                   {"discoverDllName", Text(vendor.discoverDllName)},
@@ -94,13 +73,13 @@ int ListVendors(bool asJson) {
                                   {"loadsFrom", Utf8(loadsFrom)},
                                   {"libraryState", state},
                                   {"status", status}});
-        text += "\n  " + Text(vendor.name) + "  (product " + Shown(vendor.productId) + ")\n" +
-                "    library:   " + Utf8(library) + "  [" + state + "]\n" +
-                (loadsFrom != library ? "    loads:     " + Utf8(loadsFrom) + "\n" : std::string()) +
-                "    driver:    " + Shown(vendor.driverPathName) + "\n" +
-                "    USB ids:   " + Shown(vendor.usbIds) + "\n" +
-                "    discover:  " + Shown(vendor.discoverDllName) + "\n" +
-                "    scan:      " + Shown(vendor.scanInterfaceDllName) + "\n";
+        text += "\n  " + Plain(vendor.name) + "  (product " + OrDash(vendor.productId) + ")\n" +
+                "    library:   " + Shown(library) + "  [" + state + "]\n" +
+                (loadsFrom != library ? "    loads:     " + Shown(loadsFrom) + "\n" : std::string()) +
+                "    driver:    " + OrDash(vendor.driverPathName) + "\n" +
+                "    USB ids:   " + OrDash(vendor.usbIds) + "\n" +
+                "    discover:  " + OrDash(vendor.discoverDllName) + "\n" +
+                "    scan:      " + OrDash(vendor.scanInterfaceDllName) + "\n";
     }
     Out(asJson ? Dump(out) : text);
     return 0;
@@ -133,16 +112,29 @@ int LoadVendor(const std::wstring& name, bool asJson) {
     bool loaded = false;
     std::vector<std::string> reasons;
     {
-        LogLines log;
+        LibraryLog log;
         loaded = manager.GetDeviceHandle(module, sdkname);
-        reasons = log.lines();
+        reasons = log.Errors();
     }
     out["loaded"] = loaded;
     if (!loaded) {
         out["log"] = reasons;
-        std::string message = "vendor '" + Utf8(name) + "': " + Text(sdkname) + " was refused or could not be loaded";
-        for (const std::string& reason : reasons) message += "\n  " + reason;
-        return Fail(asJson, message, out);
+        std::string why;
+        for (const std::string& reason : reasons) {
+            if (reason == "signature is not verified") {
+                why = "its signature is not verified: it is not signed by one of the expected companies, so it was "
+                      "not loaded. Reinstall the vendor's software from its maker";
+            } else if (reason.rfind("appKivroBaseDll: LoadLibrary false.errorno = ", 0) == 0) {
+                why = "Windows could not load it: " +
+                      ErrorWords(std::strtoul(reason.c_str() + reason.find('=') + 2, nullptr, 10));
+            } else if (reason == "fullPath size is unvalid") {
+                why = "its path is longer than 260 characters";
+            } else if (why.empty()) {
+                why = reason;
+            }
+        }
+        if (why.empty()) why = "it could not be loaded";
+        return Fail(asJson, "vendor '" + Shown(name) + "': " + Plain(sdkname) + " was refused: " + why, out);
     }
     const VxTolvar::win::UniqueModule owned(module);
 

@@ -52,26 +52,16 @@ std::wstring Text(const VxTolvar::ModuleVer& module,
     return buffer.data();
 }
 
-std::string Dump(const nlohmann::ordered_json& j) {
-    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
-int Refuse(bool asJson, const std::wstring& file, const std::string& message) {
-    if (asJson) {
-        nlohmann::ordered_json j;
-        j["file"] = Utf8(file);
-        j["error"] = message;
-        Out(Dump(j));
-    } else {
-        Err("tolvar version: " + message + "\n");
-    }
-    return kExitFailed;
+int Refuse(bool asJson, const std::wstring& file, const std::string& message, const ordered_json& code = nullptr) {
+    ordered_json j;
+    j["file"] = Utf8(file);
+    return Fail("version", asJson, message, code, j);
 }
 
 std::string Line(const char* label, const std::wstring& value) {
     std::string text = label;
     text.resize(text.size() < 18 ? 18 : text.size(), ' ');
-    return text + (value.empty() ? std::string("-") : Utf8(value)) + "\n";
+    return text + (value.empty() ? std::string("-") : Shown(value)) + "\n";
 }
 
 }  // namespace
@@ -82,7 +72,9 @@ int RunVersion(const Args& args) {
     if (early >= 0) return early;
     VersionAnswers a;
     a.file = FullPath(parsed.positional[0]);
-    if (!VxTolvar::FileUtils::FileExists(a.file)) return Refuse(parsed.json(), a.file, "no such file: " + Utf8(a.file));
+    ordered_json code;
+    const std::string problem = NotAFile(a.file, code);
+    if (!problem.empty()) return Refuse(parsed.json(), a.file, Shown(parsed.positional[0]) + ": " + problem, code);
     a.size = VxTolvar::FileSize(a.file);
 
     std::wstring path = a.file;
@@ -96,7 +88,7 @@ int RunVersion(const Args& args) {
         a.description = Text(module, &VxTolvar::ModuleVer::GetFileDescription);
         a.product = Text(module, &VxTolvar::ModuleVer::GetProductName);
     }
-    if (!hasFileVersion) return Refuse(parsed.json(), a.file, "no version resource in " + Utf8(a.file));
+    if (!hasFileVersion) return Refuse(parsed.json(), a.file, Shown(parsed.positional[0]) + " has no version resource (not a program or library, or one built without version information)");
 
     if (parsed.json()) {
         nlohmann::ordered_json j;
