@@ -1,5 +1,7 @@
 #include "tolvar/sysinfo/device_information.h"
 
+#include "core/layout_check.h"
+
 #include <windows.h>
 #include <cfgmgr32.h>
 #include <devpropdef.h>
@@ -496,3 +498,13 @@ unsigned long DeviceInformention::UnstallDeviceByHardwareIdEx(const std::wstring
                                                           device_detail::SystemClassInstallerCalls());
     });
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct DeviceInformentionLayout {
+    TOLVAR_FIELD(HardWareIdInfo, hardwareId, std::wstring, 0);
+    TOLVAR_FIELD(HardWareIdInfo, isInternal, int, 32);
+    TOLVAR_SIZE(HardWareIdInfo, 40);
+    static_assert(std::is_empty<DeviceInformention>::value, "DeviceInformention has no data members");
+    static_assert(sizeof(EnumDeviceProperty) == 4, "EnumDeviceProperty is int-sized");
+};
