@@ -133,6 +133,11 @@ void RawOpenPathBody(benchmark::State& state) {
 
 void RegisterBenchmarks() {
     static Cleanup cleanup;
+    // Every key is made before the first measurement, so no run pays for the making.
+    for (int64_t size : kSizes) {
+        Prepare(size, false);
+        Prepare(size, true);
+    }
     const auto us = [](bench::Benchmark* b) { b->Unit(benchmark::kMicrosecond); };
     const std::vector<int64_t> sizes(std::begin(kSizes), std::end(kSizes));
     bench::Compare("IsSubKeyExist", IsSubKeyExistBody, "RegQueryValueExW", RawQueryValueBody, us, sizes);

@@ -66,9 +66,9 @@ bool RegistryUtils::RegistryUtilsConnect(const std::wstring& machineName) {
     if (!CheckResult(RegConnectRegistryW(machineName.empty() ? nullptr : machine, rootKey_, &connected))) {
         return false;
     }
-    // An earlier connected root key is closed; the handle given back for a local connection
-    // may be the root key itself, which keeps its owner.
-    AdoptRootKey(connected);
+    // The handle given back for a local connection may be the root key itself, which keeps
+    // its owner; the previous root key is left to the caller.
+    ConnectRootKey(connected);
     return true;
 }
 

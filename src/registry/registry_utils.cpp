@@ -101,6 +101,14 @@ void RegistryUtils::AdoptRootKey(HKEY key) noexcept {
     closeRootKey_ = key != nullptr && !IsPredefined(key);
 }
 
+void RegistryUtils::ConnectRootKey(HKEY key) noexcept {
+    if (key == rootKey_) return;
+    // Callers of the connect hold on to the root key it replaces (they may have taken it with
+    // GetRootKey and use it still), so it is handed over, not closed.
+    rootKey_ = key;
+    closeRootKey_ = key != nullptr && !IsPredefined(key);
+}
+
 // ---- construction and settings ----
 
 RegistryUtils::RegistryUtils() : RegistryUtils(KEY_ALL_ACCESS) {}

@@ -912,10 +912,17 @@ TEST(RemoteRegistry, AMachineByItsNetworkName) {
         EXPECT_TRUE(registry.HasSubKeys());
         RegistryUtils copy(registry);
         ASSERT_TRUE(copy.OpenKeyReadOnly(L"\\SOFTWARE"));
-        // Connecting again replaces (and closes) the first connection, never a key in use.
+        // Connecting again replaces the first connection and hands it to the caller, who may
+        // still be using it; the object closes only the connection it holds last.
+        const HKEY first = registry.GetRootKey();
         ASSERT_TRUE(registry.RegistryUtilsConnect(machine));
         EXPECT_TRUE(registry.OpenKeyReadOnly(L"\\SOFTWARE"));
         EXPECT_TRUE(copy.KeyExists(L"\\SOFTWARE\\Microsoft"));
+        if (first != registry.GetRootKey() && first != HKEY_LOCAL_MACHINE) {
+            VxTolvar::win::UniqueHKey handedOver(first);
+            VxTolvar::win::UniqueHKey stillOpen;
+            EXPECT_EQ(RegOpenKeyExW(first, L"SOFTWARE", 0, KEY_READ, stillOpen.put()), ERROR_SUCCESS);
+        }
     }
     // Whatever handle the connection gave, the predefined key outlives the objects.
     VxTolvar::win::UniqueHKey software;

@@ -171,8 +171,10 @@ public:
     bool RestoreKey(const std::wstring& key, const std::wstring& fileName);
     bool ReplaceKey(const std::wstring& key, const std::wstring& fileName, const std::wstring& backupFileName);
     // Connects to the root key of `machineName`; on success that key becomes the object's own
-    // root key (an earlier connected root key is closed). The current key stays open. When the
-    // system hands back the root key itself (a local connection may), nothing changes hands.
+    // root key. The previous root key is not closed, even one an earlier connect gave: it
+    // passes to the caller (GetRootKey before connecting again), who closes it. The current
+    // key stays open. When the system hands back the root key itself (a local connection
+    // may), nothing changes hands.
     bool RegistryUtilsConnect(const std::wstring& machineName);
 
     // One-shot functions: a temporary object with `access`, under `root`. Reads open the key
@@ -240,6 +242,8 @@ private:
     // given again.
     void BorrowRootKey(HKEY key) noexcept;
     void AdoptRootKey(HKEY key) noexcept;
+    // As AdoptRootKey, but the root key replaced is not closed (RegistryUtilsConnect).
+    void ConnectRootKey(HKEY key) noexcept;
     void ReleaseRootKey() noexcept;
 
     // Callers keep these objects on their stack and in their own classes: the fields, their

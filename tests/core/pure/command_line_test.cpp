@@ -52,7 +52,7 @@ TEST(SplitProcessArguments, QuotesToggleAndVanishBackslashesAreOrdinary) {
         {L"p \" \" q", {L"p", L" ", L"q"}},                  // a quoted space is a word
         {L"p a \"", {L"p", L"a"}},                          // an unclosed quote at the end: nothing
         {L"p \"open to the end", {L"p", L"open to the end"}},
-        {L"p\x01a\x1f" L"b\tc\r\nd", {L"p", L"a", L"b", L"c", L"d"}},  // every code up to 32 separates
+        {L"p\x01" L"a\x1f" L"b\tc\r\nd", {L"p", L"a", L"b", L"c", L"d"}},  // every code up to 32 separates
         {std::wstring(L"p a\0b", 6), {L"p", L"a"}},         // the text ends at its first NUL
         {L"\"\" p a", {L"p", L"a"}},                         // also before the program name
         {L"", {}},
