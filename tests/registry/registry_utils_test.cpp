@@ -929,6 +929,29 @@ TEST(RemoteRegistry, AMachineByItsNetworkName) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_READ, software.put()), ERROR_SUCCESS);
 }
 
+// Under Wine every connection comes back as the predefined key itself, so the hand-over of a
+// connected root key is shown on keys the test opens, through the member the connect uses.
+TEST_F(Copies, AReplacedConnectedRootKeyStaysOpenForTheCaller) {
+    VxTolvar::win::UniqueHKey first, second;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_ALL_ACCESS, first.put()), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_ALL_ACCESS, second.put()), ERROR_SUCCESS);
+    SetRawString(L"", L"v", L"x");
+    const HKEY firstKey = first.get();
+    {
+        RegistryUtils registry;
+        RegistryUtilsProbe::ConnectRoot(registry, first.release());
+        EXPECT_TRUE(registry.OpenKey(L"", false));
+        const HKEY secondKey = second.release();  // the object owns this one
+        RegistryUtilsProbe::ConnectRoot(registry, secondKey);
+        EXPECT_EQ(registry.GetRootKey(), secondKey);
+        EXPECT_NE(registry.GetCurrentKey(), nullptr);  // the current key stays open too
+    }
+    // The first connection is the caller's now, and still works.
+    VxTolvar::win::UniqueHKey handedOver(firstKey);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(firstKey, L"v", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+}
+
 // A connection handed back for a root key the caller lent (Wine returns that very handle)
 // never becomes the object's to close.
 TEST_F(Copies, ConnectingNeverTakesOverALentRootKey) {
