@@ -58,7 +58,7 @@ bool ListNames(HKEY key, const RegistryUtils::RegKeyInfo& info, bool subKeys, st
 }
 
 // The exact wide form of a name given in the ANSI code page; false for a name no value or key
-// can have: empty (the Part lists only named entries), holding a NUL, or bytes that are not
+// can have: empty (the default value is not a named entry), holding a NUL, or bytes that are not
 // text in that code page.
 bool ExactName(const std::string& name, std::wstring& wide) {
     if (name.empty() || name.find('\0') != std::string::npos || name.size() > 0x7FFFFFFF) return false;
