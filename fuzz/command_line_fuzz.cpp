@@ -4,7 +4,9 @@
 //   and every one of them is refused wherever it stands;
 // - no word of a split holds a NUL, and nothing after the first NUL changes the split;
 // - the words of any split, quoted again the way the run-time reads them, split back into the
-//   same words (argument rules and program-name rules alike), and so does any list of words;
+//   same words, and so does any list of words;
+// - the process-argument rules (ParamStr) against a separately written reading of them; their
+//   words are never empty and hold no quote or NUL, and quoted again they split back the same;
 // - the program candidates are the prefixes of the line cut before each space or tab, never
 //   more nor longer than the longest program path.
 #include <string>
@@ -41,15 +43,19 @@ std::wstring QuoteArgument(const std::wstring& word) {
     return out;
 }
 
-// The program name in quotes as it is: it cannot hold a quote, and backslashes are literal.
-std::wstring QuoteProgram(const std::wstring& word) { return L"\"" + word + L"\""; }
-
-std::wstring Join(const std::vector<std::wstring>& words, bool programFirst) {
+std::wstring Join(const std::vector<std::wstring>& words) {
     std::wstring line;
     for (size_t i = 0; i < words.size(); ++i) {
         if (i) line += L' ';
-        line += i == 0 && programFirst ? QuoteProgram(words[i]) : QuoteArgument(words[i]);
+        line += QuoteArgument(words[i]);
     }
+    return line;
+}
+
+// For the process-argument rules a word in quotes is read as it is (it holds no quote).
+std::wstring JoinPlain(const std::vector<std::wstring>& words) {
+    std::wstring line;
+    for (const std::wstring& word : words) line += L"\"" + word + L"\" ";
     return line;
 }
 
@@ -71,23 +77,71 @@ void CheckRefusedRule(const std::string& text) {
     FUZZ_CHECK(FitsInterpreterLine(text.size()) == (text.size() <= 8191));
 }
 
-void CheckSplit(const std::wstring& line, FirstWord first) {
-    const bool program = first == FirstWord::ProgramName;
-    const std::vector<std::wstring> words = SplitCommandLine(line, first);
-    for (size_t i = 0; i < words.size(); ++i) {
-        FUZZ_CHECK(!HasNul(words[i]));
-        if (i == 0 && program) FUZZ_CHECK(words[i].find(L'"') == std::wstring::npos);
-    }
+void CheckSplit(const std::wstring& line) {
+    const std::vector<std::wstring> words = SplitCommandLine(line);
+    for (const std::wstring& word : words) FUZZ_CHECK(!HasNul(word));
     const size_t nul = line.find(L'\0');
-    if (nul != std::wstring::npos) FUZZ_CHECK(SplitCommandLine(line.substr(0, nul), first) == words);
+    if (nul != std::wstring::npos) FUZZ_CHECK(SplitCommandLine(line.substr(0, nul)) == words);
     // Quoting the words again gives them back.
-    FUZZ_CHECK(SplitCommandLine(Join(words, program), first) == words);
-    // Every word is quoted, so the program-name form reads the arguments the same way.
-    if (!program) {
-        std::vector<std::wstring> withProgram = {L"p"};
-        withProgram.insert(withProgram.end(), words.begin(), words.end());
-        FUZZ_CHECK(SplitCommandLine(Join(withProgram, true), FirstWord::ProgramName) == withProgram);
+    FUZZ_CHECK(SplitCommandLine(Join(words)) == words);
+}
+
+// The process-argument rules read one character at a time with an explicit state, written
+// apart from the library's loop.
+std::vector<std::wstring> ReferenceProcessArguments(const std::wstring& line) {
+    enum State { Between, PendingQuote, InWord } state = Between;
+    std::vector<std::wstring> words;
+    std::wstring word;
+    bool quoted = false;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        const bool end = i == line.size() || line[i] == L'\0';
+        const wchar_t c = end ? L'\0' : line[i];
+        if (state == PendingQuote) {
+            // One quote seen before a word: a second makes a skipped pair, anything else
+            // starts a quoted word with this character.
+            if (!end && c == L'"') {
+                state = Between;
+                continue;
+            }
+            state = InWord;
+            quoted = true;
+        }
+        if (state == Between) {
+            if (end) break;
+            if (c <= L' ') continue;
+            if (c == L'"') {
+                state = PendingQuote;
+                continue;
+            }
+            state = InWord;
+            quoted = false;
+        }
+        if (end || (!quoted && c <= L' ')) {
+            if (word.empty()) break;
+            words.push_back(word);
+            word.clear();
+            state = Between;
+            if (end) break;
+            continue;
+        }
+        if (c == L'"') {
+            quoted = !quoted;
+        } else {
+            word += c;
+        }
     }
+    return words;
+}
+
+void CheckProcessArguments(const std::wstring& line) {
+    const std::vector<std::wstring> words = SplitProcessArguments(line);
+    FUZZ_CHECK(words == ReferenceProcessArguments(line));
+    for (const std::wstring& word : words) {
+        FUZZ_CHECK(!word.empty());
+        FUZZ_CHECK(!HasNul(word));
+        FUZZ_CHECK(word.find(L'"') == std::wstring::npos);
+    }
+    FUZZ_CHECK(SplitProcessArguments(JoinPlain(words)) == words);
 }
 
 // The runs up to `longest` characters, written plainly.
@@ -143,8 +197,8 @@ void FuzzOne(const uint8_t* data, size_t size) {
             wide += static_cast<wchar_t>(data[i]);
         }
     }
-    CheckSplit(wide, FirstWord::Argument);
-    CheckSplit(wide, FirstWord::ProgramName);
+    CheckSplit(wide);
+    CheckProcessArguments(wide);
     CheckLeadingRuns(wide);
 
     // The same text as a list of words (cut at its NULs): quoted, they split back unchanged.
@@ -156,8 +210,10 @@ void FuzzOne(const uint8_t* data, size_t size) {
         if (nul == std::wstring::npos) break;
         begin = nul + 1;
     }
-    FUZZ_CHECK(SplitCommandLine(Join(words, false)) == words);
-    if (words[0].find(L'"') == std::wstring::npos) {
-        FUZZ_CHECK(SplitCommandLine(Join(words, true), FirstWord::ProgramName) == words);
+    FUZZ_CHECK(SplitCommandLine(Join(words)) == words);
+    std::vector<std::wstring> plain;
+    for (const std::wstring& word : words) {
+        if (!word.empty() && word.find(L'"') == std::wstring::npos) plain.push_back(word);
     }
+    FUZZ_CHECK(SplitProcessArguments(JoinPlain(plain)) == plain);
 }

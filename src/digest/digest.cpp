@@ -1,5 +1,7 @@
 #include "tolvar/digest/digest.h"
 
+#include "core/layout_check.h"
+
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -253,5 +255,24 @@ std::string GetFileSha256(const std::wstring& path) {
 }
 std::string GetFileSha256Hex(const std::string& path) { return HexOf(GetFileSha256(path)); }
 std::string GetFileSha256Hex(const std::wstring& path) { return HexOf(GetFileSha256(path)); }
+
+}  // namespace VxTolvar
+
+// ---- the binary layout callers were built against (x64) ----
+
+namespace VxTolvar {
+
+struct CryptBaseLayout {
+    TOLVAR_LAYOUT_BEGIN
+    // The virtual table pointer comes first (the destructor is virtual).
+    TOLVAR_FIELD(CryptBase, context_, CryptBase::Context*, 8);
+    TOLVAR_FIELD(CryptBase, algorithm_, unsigned long, 16);
+    TOLVAR_FIELD(CryptBase, digestLength_, unsigned long, 20);
+    TOLVAR_SIZE(CryptBase, 24);
+    TOLVAR_SIZE(CryptMD5, 24);
+    TOLVAR_SIZE(CryptSHA1, 24);
+    TOLVAR_SIZE(CryptSHA256, 24);
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

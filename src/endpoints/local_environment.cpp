@@ -1,6 +1,7 @@
 #include "tolvar/endpoints/local_environment.h"
 
 #include "core/app_folder.h"
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "tolvar/documents/xml_document.h"
 
@@ -81,5 +82,23 @@ std::string LocalEnvironment::GetPrivacyUrl() { return m_privacyUrl; }
 std::string LocalEnvironment::GetFaqUrl() { return m_faqUrl; }
 std::string LocalEnvironment::GetCardsUrl() { return m_cardsUrl; }
 std::string LocalEnvironment::GetSelfInfoListUrl() { return m_selfInfoListUrl; }
+
+}  // namespace VxTolvar
+
+// ---- the binary layout callers were built against (x64) ----
+
+namespace VxTolvar {
+
+struct LocalEnvironmentLayout {
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_FIELD(LocalEnvironment, m_votaHostUrl, std::string, 0);
+    TOLVAR_FIELD(LocalEnvironment, m_termsUrl, std::string, 32);
+    TOLVAR_FIELD(LocalEnvironment, m_privacyUrl, std::string, 64);
+    TOLVAR_FIELD(LocalEnvironment, m_faqUrl, std::string, 96);
+    TOLVAR_FIELD(LocalEnvironment, m_cardsUrl, std::string, 128);
+    TOLVAR_FIELD(LocalEnvironment, m_selfInfoListUrl, std::string, 160);
+    TOLVAR_SIZE(LocalEnvironment, 192);
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

@@ -24,7 +24,7 @@ constexpr DWORD kMessageFlags =
     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY;
 
 std::vector<std::wstring> ProcessArguments() {
-    return portable::SplitCommandLine(GetCommandLineW(), portable::FirstWord::ProgramName);
+    return portable::SplitProcessArguments(GetCommandLineW());
 }
 
 template <typename String>

@@ -1,5 +1,7 @@
 #include "tolvar/printer_vendor/vendor_dll_mgr.h"
 
+#include "core/layout_check.h"
+
 #include <windows.h>
 
 #include <cwchar>
@@ -242,3 +244,16 @@ int VendorDllMgr::SetDriverScanIpPath(const std::wstring& ipAddress) {
     }
     return kOk;
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct VendorInfoLayout {
+    TOLVAR_FIELD(VendorInfo, productId, std::string, 0);
+    TOLVAR_FIELD(VendorInfo, sdkname, std::string, 32);
+    TOLVAR_FIELD(VendorInfo, name, std::string, 64);
+    TOLVAR_FIELD(VendorInfo, driverPathName, std::string, 96);
+    TOLVAR_FIELD(VendorInfo, usbIds, std::string, 128);
+    TOLVAR_FIELD(VendorInfo, discoverDllName, std::string, 160);
+    TOLVAR_FIELD(VendorInfo, scanInterfaceDllName, std::string, 192);
+    TOLVAR_SIZE(VendorInfo, 224);
+};

@@ -1,5 +1,7 @@
 // Process and module enumeration and the console user's identity.
 #include <windows.h>
+
+#include "core/layout_check.h"
 #include <winternl.h>
 #include <sddl.h>
 #include <tlhelp32.h>
@@ -253,5 +255,26 @@ std::wstring ProcessUtils::GetCurrentUserSidstr() {
     sessions.reset();
     return d::SidTextOfAccount(d::SessionUserName(session));
 }
+
+}  // namespace VxTolvar
+
+// ---- the binary layout callers were built against (x64) ----
+
+namespace VxTolvar {
+
+struct ProcessRecordLayout {
+    TOLVAR_FIELD(MonProcStruct, present, unsigned char, 0);
+    TOLVAR_FIELD(MonProcStruct, pid, unsigned long long, 8);
+    TOLVAR_FIELD(MonProcStruct, imagePath, wchar_t[261], 16);
+    TOLVAR_FIELD(MonProcStruct, parentPid, unsigned long long, 544);
+    TOLVAR_FIELD(MonProcStruct, parentImagePath, wchar_t[261], 552);
+    TOLVAR_SIZE(MonProcStruct, 1080);
+    TOLVAR_FIELD(ModuleInformation, modulePath, wchar_t[260], 0);
+    TOLVAR_FIELD(ModuleInformation, fileDescription, wchar_t[128], 520);
+    TOLVAR_FIELD(ModuleInformation, companyName, wchar_t[64], 776);
+    TOLVAR_FIELD(ModuleInformation, baseAddress, unsigned long long, 904);
+    TOLVAR_FIELD(ModuleInformation, imageSize, unsigned long long, 912);
+    TOLVAR_SIZE(ModuleInformation, 920);
+};
 
 }  // namespace VxTolvar

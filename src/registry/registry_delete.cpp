@@ -105,7 +105,7 @@ bool RegistryUtils::DeleteKey(const std::wstring& key) {
     return Guarded(kOpDeleteKey, false, [&] {
         ResolvedKey resolved = Resolve(*this, key);
         // An empty text under the root key would empty the whole root key, a hive perhaps.
-        if (!resolved || (resolved.length == 0 && resolved.base == root_.get())) {
+        if (!resolved || (resolved.length == 0 && resolved.base == rootKey_)) {
             return CheckResult(ERROR_INVALID_PARAMETER);
         }
         const REGSAM view = deleteWithView_ ? (access_ & kViewMask) : 0;

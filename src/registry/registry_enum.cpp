@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "core/text_convert.h"
+#include "core/win_handles.h"
 #include "registry/registry_internal.h"
 
 namespace VxTolvar {
@@ -28,6 +29,7 @@ bool NameBufferCapacity(unsigned long maxNameLength, const char* operation, DWOR
 }  // namespace registry_detail
 
 using namespace registry_detail;
+using win::UniqueHKey;
 
 namespace {
 
@@ -56,19 +58,28 @@ bool ListNames(HKEY key, const RegistryUtils::RegKeyInfo& info, bool subKeys, st
     return true;
 }
 
-// The text in the ANSI code page up to its first NUL, as TextUtils::UnicodeToANSI gives it,
-// except that running out of memory is not turned into "" (which would quietly skip the
-// entry) but reaches the caller's exception boundary.
-std::string AnsiUpToNul(const std::wstring& text) { return text_convert::ToNarrowUpToNulOrThrow(text, CP_ACP); }
+// The exact wide form of a name given in the ANSI code page; false for a name no value or key
+// can have: empty (the default value is not a named entry), holding a NUL, or bytes that are not
+// text in that code page.
+bool ExactName(const std::string& name, std::wstring& wide) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    return text_convert::ToWideExact(name, CP_ACP, wide);
+}
 
-bool ListHasName(const std::vector<std::wstring>& list, const std::string& name) {
-    // Compared as C strings, a name holding a NUL would match the name cut there.
-    if (name.find('\0') != std::string::npos) return false;
-    for (const std::wstring& entry : list) {
-        if (entry.empty()) continue;
-        if (_stricmp(AnsiUpToNul(entry).c_str(), name.c_str()) == 0) return true;
+// An entry that exists answers with success; one whose own rights shut the caller out still
+// exists (a listing would have named it).
+bool Found(LSTATUS status) {
+    return status == ERROR_SUCCESS || status == ERROR_MORE_DATA || status == ERROR_ACCESS_DENIED;
+}
+
+// A key text that can be joined with a child name into one path: no leading backslash left,
+// not empty, no empty component.
+bool JoinsPlainly(const wchar_t* text, std::size_t length) {
+    if (length == 0 || text[0] == L'\\' || text[length - 1] == L'\\') return false;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (text[i] == L'\\' && text[i - 1] == L'\\') return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -109,17 +120,41 @@ bool RegistryUtils::GetValueNames(std::vector<std::wstring>& list) {
 
 bool RegistryUtils::IsSubKeyExist(HKEY root, const std::wstring& key, const std::string& name) {
     return Guarded(kOpIsSubKeyExist, false, [&] {
-        std::vector<std::wstring> list;
-        GetNames(root, key, list, KEY_ALL_ACCESS);
-        return ListHasName(list, name);
+        std::wstring wide;
+        if (!ExactName(name, wide)) return false;
+        // Listing the values needs exactly the right to query them, so that is what the key
+        // is opened with: whatever a listing could see, this sees.
+        const wchar_t* text = RegistryName(key);
+        if (!text) return false;
+        if (key[0] == L'\\') ++text;
+        UniqueHKey handle;
+        if (RegOpenKeyExW(root, text, 0, KEY_QUERY_VALUE, handle.put()) != ERROR_SUCCESS) return false;
+        const LSTATUS status = RegQueryValueExW(handle.get(), wide.c_str(), nullptr, nullptr, nullptr, nullptr);
+        return status == ERROR_SUCCESS || status == ERROR_MORE_DATA;
     });
 }
 
 bool RegistryUtils::IsRegKeyExist(HKEY root, const std::wstring& key, const std::string& name) {
     return Guarded(kOpIsRegKeyExist, false, [&] {
-        std::vector<std::wstring> list;
-        GetKeys(root, key, list, KEY_ALL_ACCESS);
-        return ListHasName(list, name);
+        std::wstring wide;
+        // A subkey's name holds no backslash: such a text would name a deeper key.
+        if (!ExactName(name, wide) || wide.find(L'\\') != std::wstring::npos) return false;
+        const wchar_t* text = RegistryName(key);
+        if (!text) return false;
+        std::size_t length = key.size();
+        if (length > 0 && text[0] == L'\\') {
+            ++text;
+            --length;
+        }
+        // The child itself, not what a link points to; one call where the path joins plainly.
+        UniqueHKey child;
+        if (JoinsPlainly(text, length)) {
+            const std::wstring path = std::wstring(text, length) + L"\\" + wide;
+            return Found(RegOpenKeyExW(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, child.put()));
+        }
+        UniqueHKey parent;
+        if (RegOpenKeyExW(root, text, 0, KEY_ENUMERATE_SUB_KEYS, parent.put()) != ERROR_SUCCESS) return false;
+        return Found(RegOpenKeyExW(parent.get(), wide.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, child.put()));
     });
 }
 

@@ -25,13 +25,13 @@ bool RegistryUtils::LoadKey(const std::wstring& key, const std::wstring& fileNam
     const wchar_t* subKey = UnderRoot(key);
     const wchar_t* file = RegistryName(fileName);
     if (!subKey || !file) return false;
-    return RegLoadKeyW(root_.get(), subKey, file) == ERROR_SUCCESS;
+    return RegLoadKeyW(rootKey_, subKey, file) == ERROR_SUCCESS;
 }
 
 bool RegistryUtils::UnLoadKey(const std::wstring& key) {
     const wchar_t* subKey = UnderRoot(key);
     if (!subKey) return false;
-    return RegUnLoadKeyW(root_.get(), subKey) == ERROR_SUCCESS;
+    return RegUnLoadKeyW(rootKey_, subKey) == ERROR_SUCCESS;
 }
 
 bool RegistryUtils::SaveKey(const std::wstring& key, const std::wstring& fileName) {
@@ -63,12 +63,12 @@ bool RegistryUtils::RegistryUtilsConnect(const std::wstring& machineName) {
     const wchar_t* machine = RegistryName(machineName);
     if (!machine) return CheckResult(ERROR_INVALID_PARAMETER);
     HKEY connected = nullptr;
-    if (!CheckResult(RegConnectRegistryW(machineName.empty() ? nullptr : machine, root_.get(), &connected))) {
+    if (!CheckResult(RegConnectRegistryW(machineName.empty() ? nullptr : machine, rootKey_, &connected))) {
         return false;
     }
-    // An earlier connected root key is closed; the handle given back for a local connection
-    // may be the root key itself, which keeps its owner.
-    root_.Adopt(connected);
+    // The handle given back for a local connection may be the root key itself, which keeps
+    // its owner; the previous root key is left to the caller.
+    ConnectRootKey(connected);
     return true;
 }
 

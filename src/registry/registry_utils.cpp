@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "core/win_handles.h"
 #include "registry/registry_internal.h"
@@ -80,26 +81,32 @@ constexpr RootKeyName kRootKeyNames[] = {
 
 // ---- the root key's owner ----
 
-RegistryUtils::RootKey::~RootKey() { Release(); }
-
-void RegistryUtils::RootKey::Release() noexcept {
-    if (owned_) UniqueHKey closing(key_);
-    owned_ = false;
+void RegistryUtils::ReleaseRootKey() noexcept {
+    if (closeRootKey_) UniqueHKey closing(rootKey_);
+    closeRootKey_ = false;
 }
 
-void RegistryUtils::RootKey::Borrow(HKEY key) noexcept {
-    if (key == key_) return;
-    Release();
-    key_ = key;
+void RegistryUtils::BorrowRootKey(HKEY key) noexcept {
+    if (key == rootKey_) return;
+    ReleaseRootKey();
+    rootKey_ = key;
 }
 
-void RegistryUtils::RootKey::Adopt(HKEY key) noexcept {
+void RegistryUtils::AdoptRootKey(HKEY key) noexcept {
     // The system may hand back the very handle it was given (a local connection under Wine
     // does): then whoever owned it still does.
-    if (key == key_) return;
-    Release();
-    key_ = key;
-    owned_ = key != nullptr && !IsPredefined(key);
+    if (key == rootKey_) return;
+    ReleaseRootKey();
+    rootKey_ = key;
+    closeRootKey_ = key != nullptr && !IsPredefined(key);
+}
+
+void RegistryUtils::ConnectRootKey(HKEY key) noexcept {
+    if (key == rootKey_) return;
+    // Callers of the connect hold on to the root key it replaces (they may have taken it with
+    // GetRootKey and use it still), so it is handed over, not closed.
+    rootKey_ = key;
+    closeRootKey_ = key != nullptr && !IsPredefined(key);
 }
 
 // ---- construction and settings ----
@@ -107,40 +114,48 @@ void RegistryUtils::RootKey::Adopt(HKEY key) noexcept {
 RegistryUtils::RegistryUtils() : RegistryUtils(KEY_ALL_ACCESS) {}
 
 RegistryUtils::RegistryUtils(unsigned long access)
-    : currentKey_(nullptr), lazyWrite_(true), access_(access), lastResult_(0), deleteWithView_(true) {}
+    : rootKey_(HKEY_CURRENT_USER),
+      currentKey_(nullptr),
+      lazyWrite_(true),
+      closeRootKey_(false),
+      access_(access),
+      lastResult_(0),
+      deleteWithView_(true) {}
 
-RegistryUtils::RegistryUtils(const RegistryUtils& other)
-    : currentKey_(nullptr), lazyWrite_(true), access_(KEY_ALL_ACCESS), lastResult_(0), deleteWithView_(true) {
+RegistryUtils::RegistryUtils(const RegistryUtils& other) : RegistryUtils(KEY_ALL_ACCESS) {
     CopyFrom(other, kOpRegistryUtils);
 }
 
 RegistryUtils& RegistryUtils::operator=(const RegistryUtils& other) {
     if (this != &other) {
         CloseKey();
-        root_.Borrow(nullptr);
+        BorrowRootKey(nullptr);
         CopyFrom(other, kOpAssign);
     }
     return *this;
 }
 
-RegistryUtils::~RegistryUtils() { CloseKey(); }
+RegistryUtils::~RegistryUtils() {
+    CloseKey();
+    ReleaseRootKey();
+}
 
 void RegistryUtils::CopyFrom(const RegistryUtils& other, const char* operation) noexcept {
     lazyWrite_ = other.lazyWrite_;
     access_ = other.access_;
     lastResult_ = other.lastResult_;
     deleteWithView_ = other.deleteWithView_;
-    if (other.root_.owned()) {
+    if (other.closeRootKey_) {
         // A connected root key belongs to one object only: the copy opens its own handle,
         // and without one it must not fall back to some other hive.
         UniqueHKey root;
-        if (RegOpenKeyExW(other.root_.get(), nullptr, 0, other.access_, root.put()) == ERROR_SUCCESS) {
-            root_.Adopt(root.release());
+        if (RegOpenKeyExW(other.rootKey_, nullptr, 0, other.access_, root.put()) == ERROR_SUCCESS) {
+            AdoptRootKey(root.release());
         } else {
-            root_.Borrow(nullptr);
+            BorrowRootKey(nullptr);
         }
     } else {
-        root_.Borrow(other.root_.get());
+        BorrowRootKey(other.rootKey_);
     }
     if (!other.currentKey_) return;
     // Without memory for the path the copy starts without a current key.
@@ -153,11 +168,11 @@ void RegistryUtils::CopyFrom(const RegistryUtils& other, const char* operation) 
     });
 }
 
-HKEY RegistryUtils::GetRootKey() { return root_.get(); }
+HKEY RegistryUtils::GetRootKey() { return rootKey_; }
 
 void RegistryUtils::SetRootKey(HKEY key) {
-    if (key == root_.get()) return;
-    root_.Borrow(key);
+    if (key == rootKey_) return;
+    BorrowRootKey(key);
     CloseKey();
 }
 
@@ -177,7 +192,7 @@ bool RegistryUtils::CheckResult(int code) {
     return code == ERROR_SUCCESS;
 }
 
-HKEY RegistryUtils::GetBaseKey(bool relative) { return (currentKey_ && relative) ? currentKey_ : root_.get(); }
+HKEY RegistryUtils::GetBaseKey(bool relative) { return (currentKey_ && relative) ? currentKey_ : rootKey_; }
 
 void RegistryUtils::SetCurrentKey(HKEY key) { currentKey_ = key; }
 
@@ -279,7 +294,7 @@ HKEY RegistryUtils::GetKey(const std::wstring& key) {
 void RegistryUtils::MoveKey(const std::wstring&, const std::wstring&, bool) {}
 
 HKEY RegistryUtils::FeathRootKey(std::wstring path, std::wstring& rest) {
-    HKEY found = root_.get();
+    HKEY found = rootKey_;
     const bool done = Guarded(kOpFeathRootKey, false, [&] {
         if (!path.empty() && path[0] == L'\\') path.erase(0, 1);
         rest = path;
@@ -295,9 +310,43 @@ HKEY RegistryUtils::FeathRootKey(std::wstring path, std::wstring& rest) {
     });
     if (!done) {
         rest.clear();
-        return root_.get();
+        return rootKey_;
     }
     return found;
 }
+
+}  // namespace VxTolvar
+
+// ---- the binary layout callers were built against (x64) ----
+
+namespace VxTolvar {
+
+struct RegistryUtilsLayout {
+    TOLVAR_LAYOUT_BEGIN
+    // The virtual table pointer comes first (the destructor is virtual).
+    TOLVAR_FIELD(RegistryUtils, rootKey_, HKEY, 8);
+    TOLVAR_FIELD(RegistryUtils, currentKey_, HKEY, 16);
+    TOLVAR_FIELD(RegistryUtils, lazyWrite_, bool, 24);
+    TOLVAR_FIELD(RegistryUtils, currentPath_, std::wstring, 32);
+    TOLVAR_FIELD(RegistryUtils, closeRootKey_, bool, 64);
+    TOLVAR_FIELD(RegistryUtils, access_, unsigned long, 68);
+    TOLVAR_FIELD(RegistryUtils, lastResult_, long, 72);
+    TOLVAR_FIELD(RegistryUtils, deleteWithView_, bool, 76);
+    TOLVAR_SIZE(RegistryUtils, 80);
+
+    TOLVAR_FIELD(RegistryUtils::RegDataInfo, DataType, RegistryUtils::RegDataType, 0);
+    TOLVAR_FIELD(RegistryUtils::RegDataInfo, DataSize, int, 4);
+    TOLVAR_SIZE(RegistryUtils::RegDataInfo, 8);
+    static_assert(sizeof(RegistryUtils::RegDataType) == 4, "RegDataType is a 32-bit enumeration");
+
+    TOLVAR_FIELD(RegistryUtils::RegKeyInfo, SubKeyCount, unsigned long, 0);
+    TOLVAR_FIELD(RegistryUtils::RegKeyInfo, MaxSubKeyNameLength, unsigned long, 4);
+    TOLVAR_FIELD(RegistryUtils::RegKeyInfo, ValueCount, unsigned long, 8);
+    TOLVAR_FIELD(RegistryUtils::RegKeyInfo, MaxValueNameLength, unsigned long, 12);
+    TOLVAR_FIELD(RegistryUtils::RegKeyInfo, MaxValueDataSize, unsigned long, 16);
+    TOLVAR_FIELD(RegistryUtils::RegKeyInfo, LastWriteTime, FILETIME, 20);
+    TOLVAR_SIZE(RegistryUtils::RegKeyInfo, 28);
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

@@ -1,5 +1,7 @@
 #include "tolvar/sysinfo/environment_info.h"
 
+#include "core/layout_check.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -237,5 +239,15 @@ std::string EnvironmentInfo::GetOsBuildVersion() {
         return build + "." + std::to_string(ubr);
     });
 }
+
+}  // namespace VxTolvar
+
+// ---- the binary layout callers were built against (x64) ----
+
+namespace VxTolvar {
+
+struct EnvironmentInfoLayout {
+    static_assert(std::is_empty<EnvironmentInfo>::value, "EnvironmentInfo has no data members");
+};
 
 }  // namespace VxTolvar

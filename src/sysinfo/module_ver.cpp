@@ -1,5 +1,7 @@
 #include "tolvar/sysinfo/module_ver.h"
 
+#include "core/layout_check.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -102,5 +104,26 @@ int ModuleVer::GetFileDescription(wchar_t* buffer, int size) const {
     return CopyText(fileDescription_, buffer, size);
 }
 int ModuleVer::GetProductName(wchar_t* buffer, int size) const { return CopyText(productName_, buffer, size); }
+
+}  // namespace VxTolvar
+
+// ---- the binary layout callers were built against (x64) ----
+
+namespace VxTolvar {
+
+struct ModuleVerLayout {
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_FIELD(ModuleVer, fileVersion_, unsigned short[4], 0);
+    TOLVAR_FIELD(ModuleVer, productVersion_, unsigned short[4], 8);
+    TOLVAR_FIELD(ModuleVer, fileFlags_, unsigned long, 16);
+    TOLVAR_FIELD(ModuleVer, fileOS_, unsigned long, 20);
+    TOLVAR_FIELD(ModuleVer, fileType_, unsigned long, 24);
+    TOLVAR_FIELD(ModuleVer, fileSubtype_, unsigned long, 28);
+    TOLVAR_FIELD(ModuleVer, companyName_, wchar_t[261], 32);
+    TOLVAR_FIELD(ModuleVer, productName_, wchar_t[261], 554);
+    TOLVAR_FIELD(ModuleVer, fileDescription_, wchar_t[261], 1076);
+    TOLVAR_SIZE(ModuleVer, 1600);
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

@@ -1,5 +1,7 @@
 #include "tolvar/sysinfo/os_version.h"
 
+#include "core/layout_check.h"
+
 #include <windows.h>
 #include <lm.h>
 
@@ -114,5 +116,26 @@ OSVersion::Platform OSVersion::PlatformGet() const { return platform_; }
 OSVersion::Architecture OSVersion::ArchitectureGet() const { return architecture_; }
 int OSVersion::ServicePackMajor() const { return servicePackMajor_; }
 int OSVersion::ServicePackMinor() const { return servicePackMinor_; }
+
+}  // namespace VxTolvar
+
+// ---- the binary layout callers were built against (x64) ----
+
+namespace VxTolvar {
+
+struct OSVersionLayout {
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_FIELD(OSVersion, architecture_, OSVersion::Architecture, 0);
+    TOLVAR_FIELD(OSVersion, build_, int, 4);
+    TOLVAR_FIELD(OSVersion, major_, int, 8);
+    TOLVAR_FIELD(OSVersion, minor_, int, 12);
+    TOLVAR_FIELD(OSVersion, name_, std::wstring, 16);
+    TOLVAR_FIELD(OSVersion, platform_, OSVersion::Platform, 48);
+    TOLVAR_FIELD(OSVersion, servicePackMajor_, int, 52);
+    TOLVAR_FIELD(OSVersion, servicePackMinor_, int, 56);
+    TOLVAR_SIZE(OSVersion, 64);
+    static_assert(sizeof(OSVersion::Architecture) == 4 && sizeof(OSVersion::Platform) == 4, "32-bit enumerations");
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

@@ -1,5 +1,7 @@
 #include "tolvar/sysinfo/smbios_helper.h"
 
+#include "core/layout_check.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -207,3 +209,41 @@ bool SmBiosHelper::IsUnsupportWifiAndBT() {
         return portable::IsSkuListed(smbios_detail::gSkuList, sku);
     });
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct SmBiosHelperLayout {
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_FIELD(SmBiosHelper, biosVendor_, std::wstring, 0);
+    TOLVAR_FIELD(SmBiosHelper, biosVersion_, std::wstring, 32);
+    TOLVAR_FIELD(SmBiosHelper, biosReleaseDate_, std::wstring, 64);
+    TOLVAR_FIELD(SmBiosHelper, biosSysVersion_, std::wstring, 96);
+    TOLVAR_FIELD(SmBiosHelper, biosEcVersion_, std::wstring, 128);
+    TOLVAR_FIELD(SmBiosHelper, sysManufacturer_, std::wstring, 160);
+    TOLVAR_FIELD(SmBiosHelper, sysProductName_, std::wstring, 192);
+    TOLVAR_FIELD(SmBiosHelper, sysVersion_, std::wstring, 224);
+    TOLVAR_FIELD(SmBiosHelper, sysSerialNumber_, std::wstring, 256);
+    TOLVAR_FIELD(SmBiosHelper, sysUuid_, GUID, 288);
+    TOLVAR_FIELD(SmBiosHelper, sysSku_, std::wstring, 304);
+    TOLVAR_FIELD(SmBiosHelper, sysFamily_, std::wstring, 336);
+    TOLVAR_FIELD(SmBiosHelper, boardManufacturer_, std::wstring, 368);
+    TOLVAR_FIELD(SmBiosHelper, boardProduct_, std::wstring, 400);
+    TOLVAR_FIELD(SmBiosHelper, boardVersion_, std::wstring, 432);
+    TOLVAR_FIELD(SmBiosHelper, boardSerialNumber_, std::wstring, 464);
+    TOLVAR_FIELD(SmBiosHelper, boardAssetTag_, std::wstring, 496);
+    TOLVAR_FIELD(SmBiosHelper, boardLocation_, std::wstring, 528);
+    TOLVAR_FIELD(SmBiosHelper, secManufacturer_, std::wstring, 560);
+    TOLVAR_FIELD(SmBiosHelper, secType_, unsigned char, 592);
+    TOLVAR_FIELD(SmBiosHelper, secVersion_, std::wstring, 600);
+    TOLVAR_FIELD(SmBiosHelper, secSerialNumber_, std::wstring, 632);
+    TOLVAR_FIELD(SmBiosHelper, secAssetTagNumber_, std::wstring, 664);
+    TOLVAR_FIELD(SmBiosHelper, secSku_, std::wstring, 696);
+    TOLVAR_FIELD(SmBiosHelper, oemString1_, std::wstring, 728);
+    TOLVAR_FIELD(SmBiosHelper, oemString2_, std::wstring, 760);
+    TOLVAR_FIELD(SmBiosHelper, oemString3_, std::wstring, 792);
+    TOLVAR_FIELD(SmBiosHelper, oemString4_, std::wstring, 824);
+    TOLVAR_FIELD(SmBiosHelper, oemWhitePointInfo_, std::string, 856);
+    TOLVAR_FIELD(SmBiosHelper, oemProductName_, std::wstring, 888);
+    TOLVAR_SIZE(SmBiosHelper, 920);
+    TOLVAR_LAYOUT_END
+};

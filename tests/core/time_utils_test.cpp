@@ -124,11 +124,24 @@ TEST(TimeUtilsFormats, ReadAndPrintWithCallerFormats) {
     EXPECT_EQ(TimeUtils::getunix(TimeUtils::unix2str(t, kIso).c_str(), "%d-%d-%d %d:%d:%d"), t);
 }
 
+// Any integer conversion of the six int fields is the caller's to choose, as printf and scanf
+// read it.
+TEST(TimeUtilsFormats, OtherIntegerConversionsWorkAsPrintfAndScanfReadThem) {
+    const std::int64_t t = TimeUtils::gettime(2022, 4, 25, 15, 35, 22);
+    EXPECT_EQ(TimeUtils::unix2str(t, "%x-%X-%o %u:%ld:%hd"), "7e6-4-31 15:35:22");
+    EXPECT_EQ(TimeUtils::unix2str(t, "%#06x %.3d %c"), "0x07e6 004 \x19");
+    EXPECT_EQ(TimeUtils::convertfmt("2022-04-25", "%x-%lu-%hd", "%d/%d/%d"), "8226/4/25");
+    // A scanned field may be dropped: the next one takes its place.
+    EXPECT_EQ(TimeUtils::convertfmt("skip 2022 4", "%*s", "%d"), "");
+    EXPECT_EQ(TimeUtils::convertfmt("99 2022 4", "%*d %d %d", "%d-%d"), "2022-4");
+    EXPECT_EQ(TimeUtils::getunix("x 2022-04-25 15:35:22", "x %d-%d-%d %d:%d:%d"), t);
+}
+
 // Formats that would make printf or scanf read or write beyond the six int fields are never
 // handed to them.
 TEST(TimeUtilsFormats, UnsafeFormatsGiveEmptyResults) {
     const char* const unsafe[] = {
-        "%s", "%n", "%d%n", "%p", "%c", "%S", "%ls", "%lld", "%f", "%x", "%[0-9]", "%*d", "%1$d", "%.20d",
+        "%s", "%n", "%d%n", "%p", "%S", "%ls", "%lld", "%f", "%[0-9]", "%1$d", "%I64d", "%#d",
         "%d%d%d%d%d%d%d",  // seven fields
         "%100d",           // wider than the buffer
         "%2147483648d",    // a width that overflows an int

@@ -381,10 +381,13 @@ TEST(CommandLine, ParamCountAndParamStrOfChosenCommandLines) {
         {L"\"b c\" d", {"b c", "d"}},
         {L"", {}},
         {L"  a\t  b  ", {"a", "b"}},
-        {L"x \"\" y", {"x", "", "y"}},  // an empty argument counts, as in argv
-        {L"a\\\\\"b c\" d", {"a\\b c", "d"}},
-        {L"a\\\"b \\\\x", {"a\"b", "\\\\x"}},
-        {L"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        // A quote switches quoting and is dropped; a backslash is an ordinary character.
+        {L"\"C:\\Program Files\\Vendor\\\" next", {"C:\\Program Files\\Vendor\\", "next"}},
+        {L"x \"\" y", {"x", "y"}},  // a pair of quotes before a word is no argument
+        {L"a\\\"b c", {"a\\b c"}},
+        {L"a\\\\\"b c\" d", {"a\\\\b c", "d"}},
+        {L"\"say \"\"hi\"\"\"", {"say hi"}},
+        {L"a \"", {"a"}},  // an unclosed quote at the end gives an empty word, not counted
         {L"caf\u00e9", {Ansi(L"caf\u00e9")}},  // in the ANSI code page
     };
     for (const Case& c : cases) {
@@ -398,9 +401,9 @@ TEST(CommandLine, ParamCountAndParamStrOfChosenCommandLines) {
     }
 }
 
-TEST(CommandLine, TheProgramNameIsReadAsTheRunTimeReadsIt) {
-    // A program name's backslash before a quote is literal, so the quote closes the name and
-    // two arguments follow (read as an argument, the name would swallow the whole line).
+TEST(CommandLine, TheProgramNameIsTheFirstWordByTheSameRules) {
+    // The backslash before the quote is an ordinary character, so the quote closes the name
+    // and two arguments follow.
     const std::wstring exe = tolvar_test::ExeDir() + L"\\files_param_probe.exe";
     ProbeOutput out = RunProbe(L"\"C:\\some dir\\\" a \"b\"");
     ASSERT_EQ(out.count, 2);

@@ -122,6 +122,7 @@ TEST_F(AllocationFailure, EnumerationAndValuesGiveTheFailureResult) {
     MakeKey(L"E\\two");
     SetRawString(L"E", L"v", L"value");
     SetRawString(L"E", L"w", L"other");
+    SetRawString(L"E", L"a-value-name-past-the-short-form", L"long");
     RegistryUtils registry;
     ASSERT_TRUE(registry.OpenKey(Sub(L"E"), false));
     std::vector<std::wstring> list;
@@ -131,7 +132,7 @@ TEST_F(AllocationFailure, EnumerationAndValuesGiveTheFailureResult) {
     Sweep("RegistryUtils::GetValueNames", stale, [&] { return !registry.GetValueNames(list); }, listUntouched);
     // Every argument is made before the sweep: only the library's own allocations fail.
     const std::wstring keyE = Sub(L"E");
-    const std::string w = "w", two = "two";
+    const std::string w = "a-value-name-past-the-short-form", two = "two";
     Sweep("RegistryUtils::IsSubKeyExist", nullptr,
           [&] { return !RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, keyE, w); });
     Sweep("RegistryUtils::IsRegKeyExist", nullptr,

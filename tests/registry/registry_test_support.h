@@ -20,6 +20,8 @@
 namespace VxTolvar {
 struct RegistryUtilsProbe {
     static long LastResult(const RegistryUtils& registry) { return registry.lastResult_; }
+    // What RegistryUtilsConnect does with the key a connection gives.
+    static void ConnectRoot(RegistryUtils& registry, HKEY connected) { registry.ConnectRootKey(connected); }
     static HKEY FeathRootKey(RegistryUtils& registry, const std::wstring& path, std::wstring& rest) {
         return registry.FeathRootKey(path, rest);
     }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -695,6 +697,74 @@ TEST_F(Enumeration, NameChecksIgnoreCaseAndSkipNothingThatExists) {
     EXPECT_FALSE(RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, key, ""));
 }
 
+TEST_F(Enumeration, NameChecksAskForTheOneNameAsTheRegistrySpellsIt) {
+    // Omega has no form in the usual ANSI code pages; a-umlaut has one in most.
+    auto exactAnsi = [](const std::wstring& text, std::string& out) {
+        char buffer[16] = {};
+        BOOL lossy = FALSE;
+        int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, buffer, sizeof buffer, nullptr,
+                                    &lossy);
+        out.assign(buffer);
+        return n > 0 && !lossy;
+    };
+    MakeKey(L"N\\Deeper\\Leaf");
+    MakeKey(L"N\\Shut");
+    Lock(L"N\\Shut", kDenyAll);
+    SetRawString(L"N", L"", L"default");
+    SetRawString(L"N", L"\u03A9", L"omega");
+    SetRawString(L"N", L"\u00E4", L"a-umlaut");
+    SetRawString(L"N", L"with\\backslash", L"x");
+    const std::wstring key = Sub(L"N");
+    std::string omega, umlaut, upperUmlaut;
+    ASSERT_FALSE(exactAnsi(L"\u03A9", omega)) << "the test needs a code page without omega";
+    // The lossy conversion of the stored name is not the name.
+    EXPECT_FALSE(RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, key, omega));
+    EXPECT_FALSE(RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, key, "?"));
+    if (exactAnsi(L"\u00E4", umlaut) && exactAnsi(L"\u00C4", upperUmlaut)) {
+        EXPECT_TRUE(RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, key, umlaut));
+        EXPECT_TRUE(RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, key, upperUmlaut));  // the registry's case rule
+    }
+    EXPECT_TRUE(RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, key, "WITH\\backslash"));
+    EXPECT_TRUE(RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, L"\\" + key, "with\\backslash"));
+    EXPECT_FALSE(RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, key, ""));  // the default value is no name
+    EXPECT_FALSE(RegistryUtils::IsSubKeyExist(HKEY_CURRENT_USER, key, std::string("with\0x", 6)));
+
+    EXPECT_TRUE(RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, key, "deeper"));
+    EXPECT_TRUE(RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, L"\\" + key, "Deeper"));
+    EXPECT_TRUE(RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, key + L"\\", "Deeper"));  // the two-step form
+    EXPECT_TRUE(RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, key, "Shut"));  // listed, whatever its rights
+    EXPECT_FALSE(RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, key, "Deeper\\Leaf"));  // not a subkey's name
+    EXPECT_FALSE(RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, key, ""));
+    EXPECT_FALSE(RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, key, "Leaf"));
+    EXPECT_FALSE(RegistryUtils::IsRegKeyExist(HKEY_CURRENT_USER, Sub(L"N\\Deeper\\Leaf"), "x"));
+}
+
+// ---- the object's layout ----
+
+TEST(Layout, ACallerBuiltAgainstTheDocumentedFieldsFindsThemInPlace) {
+    // What a caller compiled against the documented header reserves and reads: 80 bytes,
+    // vtable, root key, current key, lazy write, path, close-root flag, access, last result,
+    // delete-with-view. Guard bytes after the 80 must stay untouched.
+    alignas(8) unsigned char storage[96];
+    std::memset(storage, 0xA5, sizeof storage);
+    auto* registry = new (storage) RegistryUtils(KEY_READ | KEY_WOW64_32KEY);
+    registry->SetLazyWrite(false);
+    registry->CheckResult(1234);
+    auto at = [&](std::size_t offset, auto value) {
+        std::memcpy(&value, storage + offset, sizeof value);
+        return value;
+    };
+    EXPECT_EQ(at(8, HKEY()), HKEY_CURRENT_USER);
+    EXPECT_EQ(at(16, HKEY()), nullptr);
+    EXPECT_EQ(at(24, bool()), false);
+    EXPECT_EQ(at(64, bool()), false);
+    EXPECT_EQ(at(68, std::uint32_t()), static_cast<std::uint32_t>(KEY_READ | KEY_WOW64_32KEY));
+    EXPECT_EQ(at(72, std::int32_t()), 1234);
+    EXPECT_EQ(at(76, bool()), true);
+    for (std::size_t i = 80; i < sizeof storage; ++i) EXPECT_EQ(storage[i], 0xA5) << "byte " << i;
+    registry->~RegistryUtils();
+}
+
 // ---- one-shot functions ----
 
 using OneShot = ScratchKeyTest;
@@ -842,14 +912,44 @@ TEST(RemoteRegistry, AMachineByItsNetworkName) {
         EXPECT_TRUE(registry.HasSubKeys());
         RegistryUtils copy(registry);
         ASSERT_TRUE(copy.OpenKeyReadOnly(L"\\SOFTWARE"));
-        // Connecting again replaces (and closes) the first connection, never a key in use.
+        // Connecting again replaces the first connection and hands it to the caller, who may
+        // still be using it; the object closes only the connection it holds last.
+        const HKEY first = registry.GetRootKey();
         ASSERT_TRUE(registry.RegistryUtilsConnect(machine));
         EXPECT_TRUE(registry.OpenKeyReadOnly(L"\\SOFTWARE"));
         EXPECT_TRUE(copy.KeyExists(L"\\SOFTWARE\\Microsoft"));
+        if (first != registry.GetRootKey() && first != HKEY_LOCAL_MACHINE) {
+            VxTolvar::win::UniqueHKey handedOver(first);
+            VxTolvar::win::UniqueHKey stillOpen;
+            EXPECT_EQ(RegOpenKeyExW(first, L"SOFTWARE", 0, KEY_READ, stillOpen.put()), ERROR_SUCCESS);
+        }
     }
     // Whatever handle the connection gave, the predefined key outlives the objects.
     VxTolvar::win::UniqueHKey software;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_READ, software.put()), ERROR_SUCCESS);
+}
+
+// Under Wine every connection comes back as the predefined key itself, so the hand-over of a
+// connected root key is shown on keys the test opens, through the member the connect uses.
+TEST_F(Copies, AReplacedConnectedRootKeyStaysOpenForTheCaller) {
+    VxTolvar::win::UniqueHKey first, second;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_ALL_ACCESS, first.put()), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_ALL_ACCESS, second.put()), ERROR_SUCCESS);
+    SetRawString(L"", L"v", L"x");
+    const HKEY firstKey = first.get();
+    {
+        RegistryUtils registry;
+        RegistryUtilsProbe::ConnectRoot(registry, first.release());
+        EXPECT_TRUE(registry.OpenKey(L"", false));
+        const HKEY secondKey = second.release();  // the object owns this one
+        RegistryUtilsProbe::ConnectRoot(registry, secondKey);
+        EXPECT_EQ(registry.GetRootKey(), secondKey);
+        EXPECT_NE(registry.GetCurrentKey(), nullptr);  // the current key stays open too
+    }
+    // The first connection is the caller's now, and still works.
+    VxTolvar::win::UniqueHKey handedOver(firstKey);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(firstKey, L"v", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
 }
 
 // A connection handed back for a root key the caller lent (Wine returns that very handle)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fake_device.h"
+#include "support/log_capture.h"
 #include "support/wine.h"
 #include "sysinfo/device_information_internal.h"
 
@@ -418,42 +419,50 @@ BOOL WINAPI InstallerFails(DI_FUNCTION, HDEVINFO, PSP_DEVINFO_DATA) {
     return FALSE;
 }
 
-TEST_F(DeviceInformationTest, ClassInstallerRemovalReportsZeroOnlyWhenTheDeviceIsGone) {
+TEST_F(DeviceInformationTest, ClassInstallerRemovalGivesZeroWhenTheInstallerSucceeds) {
     namespace d = VxTolvar::device_detail;
     const d::ClassInstallerCalls system = d::SystemClassInstallerCalls();
+    const std::wstring instance = L"ROOT\\TOLVARTEST\\SEAM";
     struct Case {
         const char* what;
         d::ClassInstallerCalls calls;
         unsigned long expected;
         bool gone;
+        bool restartLogged;
     } cases[] = {
         {"every step succeeds", {system.getListDetail, system.getDeviceIdEx, ParamsAccepted, system.callClassInstaller},
-         0, true},
+         0, true, false},
+        // Callers test for 0: the installer's word is taken.
         {"the installer reports success but leaves the device",
-         {system.getListDetail, system.getDeviceIdEx, ParamsAccepted, InstallerDoesNothing}, ERROR_GEN_FAILURE, false},
+         {system.getListDetail, system.getDeviceIdEx, ParamsAccepted, InstallerDoesNothing}, 0, false, false},
         {"the installer leaves the device until a restart",
-         {system.getListDetail, system.getDeviceIdEx, ParamsAccepted, InstallerNeedsRestart},
-         static_cast<unsigned long>(ERROR_SUCCESS_REBOOT_REQUIRED), false},
+         {system.getListDetail, system.getDeviceIdEx, ParamsAccepted, InstallerNeedsRestart}, 0, false, true},
         {"the installer fails", {system.getListDetail, system.getDeviceIdEx, ParamsAccepted, InstallerFails},
-         static_cast<unsigned long>(ERROR_DI_DO_DEFAULT), false},
+         static_cast<unsigned long>(ERROR_DI_DO_DEFAULT), false, false},
         {"the parameters fail without an error code",
          {system.getListDetail, system.getDeviceIdEx, ParamsFailSilently, system.callClassInstaller}, ERROR_GEN_FAILURE,
-         false},
+         false, false},
         {"no such device node (no last error set)",
          {system.getListDetail, DeviceIdNoSuchDevnode, ParamsAccepted, system.callClassInstaller}, ERROR_NOT_FOUND,
-         false},
+         false, false},
         {"a configuration manager failure", {system.getListDetail, DeviceIdFailure, ParamsAccepted,
-                                             system.callClassInstaller}, ERROR_GEN_FAILURE, false},
+                                             system.callClassInstaller}, ERROR_GEN_FAILURE, false, false},
         {"the list detail is denied", {ListDetailDenied, system.getDeviceIdEx, ParamsAccepted, system.callClassInstaller},
-         ERROR_ACCESS_DENIED, false},
+         ERROR_ACCESS_DENIED, false, false},
     };
     for (const Case& c : cases) {
         const std::wstring id = L"TOLVARTEST\\DEVINFO_SEAM";
-        FakeDevice device(L"ROOT\\TOLVARTEST\\SEAM", kTestClass, {id});
+        FakeDevice device(instance, kTestClass, {id});
         ASSERT_TRUE(device.ok()) << c.what;
+        tolvar_test::LogCapture log;
         SetLastError(ERROR_FILE_NOT_FOUND);
         EXPECT_EQ(d::RemoveThroughClassInstaller(id, kTestClass, c.calls), c.expected) << c.what;
         EXPECT_EQ(FakeDevice::PresentIn(kTestClass, device.instanceId()), !c.gone) << c.what;
+        const std::wstring restartLine = L"device removal needs a restart: " + device.instanceId() +
+                                         L"(DeviceInformention::UnstallDeviceByHardwareIdEx)";
+        std::wstring lines;
+        for (const std::wstring& line : log.Lines()) lines += line + L"\n";
+        EXPECT_EQ(log.Contains(LOG_LEVEL_INFO, restartLine), c.restartLogged) << c.what << "\n" << std::string(lines.begin(), lines.end());
     }
 }
 

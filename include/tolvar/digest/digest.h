@@ -42,6 +42,7 @@ public:
     bool IsReady() const { return context_ != nullptr; }
 
 private:
+    friend struct CryptBaseLayout;  // compile-time check of the field layout
     struct Context;
     Context* context_;
     unsigned long algorithm_;

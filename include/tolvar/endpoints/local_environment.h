@@ -41,6 +41,7 @@ public:
     std::string GetSelfInfoListUrl();
 
 private:
+    friend struct LocalEnvironmentLayout;  // compile-time check of the field layout
     std::string m_votaHostUrl;
     std::string m_termsUrl;
     std::string m_privacyUrl;

@@ -19,11 +19,14 @@ using int64 = std::int64_t;
 
 // ---- command line and messages ------------------------------------------------------------
 
-// The process command line split as the Windows run-time splits it for argv (white space
-// separates outside double quotes, quotes group and vanish, backslashes escape a quote only;
-// "" is an empty argument). ParamCount is the number of arguments after the program name;
-// ParamStr(0) is the full path of the executable, ParamStr(n) the n-th argument in the ANSI
-// code page, "" for a negative n or beyond the last.
+// The process command line split into words: characters of code 32 or less separate them
+// outside double quotes; a double quote switches quoting on and off and is not part of the
+// word; a backslash is an ordinary character (so "C:\Program Files\Vendor\" next is two
+// words); a pair of quotes before a word is skipped, so "" is no argument. The first word is
+// the program name. ParamCount is the number of non-empty words after it; ParamStr(0) is the
+// full path of the executable (however long), ParamStr(n) the n-th word in the ANSI code
+// page, "" for a negative n or beyond the last. These rules differ from the run-time's argv
+// (TextUtils::ParseCmdline follows those).
 TOLVAR_API int ParamCount();
 TOLVAR_API std::string ParamStr(int index);
 

@@ -116,8 +116,15 @@ public:
     // be enumerated is given as "". On failure the list is left alone.
     bool GetKeyNames(std::vector<std::wstring>& list);
     bool GetValueNames(std::vector<std::wstring>& list);
-    // True when a value name (IsSubKeyExist) / subkey name (IsRegKeyExist) of root\key equals
-    // `name`, compared in the ANSI code page ignoring case.
+    // True when root\key has a value (IsSubKeyExist) / subkey (IsRegKeyExist) named `name`,
+    // a text in the ANSI code page. The registry is asked for that one name, ignoring case as
+    // it does, so the cost does not grow with the number of names. Where this differs from
+    // converting every listed name to ANSI and comparing those: a name with no exact ANSI form
+    // is found only by its own characters, never by its lossy conversion (a value "Ω" is not
+    // found as "?", "ā" not as "a"); letters outside ASCII match in either case ("Ä" and "ä").
+    // False for an empty name (the default value does not count), a name holding a NUL or
+    // (IsRegKeyExist) a backslash, and bytes that are not text in the ANSI code page. A subkey
+    // is found even when its own rights shut the caller out, and a link by its own name.
     static bool IsSubKeyExist(HKEY root, const std::wstring& key, const std::string& name);
     static bool IsRegKeyExist(HKEY root, const std::wstring& key, const std::string& name);
 
@@ -164,8 +171,10 @@ public:
     bool RestoreKey(const std::wstring& key, const std::wstring& fileName);
     bool ReplaceKey(const std::wstring& key, const std::wstring& fileName, const std::wstring& backupFileName);
     // Connects to the root key of `machineName`; on success that key becomes the object's own
-    // root key (an earlier connected root key is closed). The current key stays open. When the
-    // system hands back the root key itself (a local connection may), nothing changes hands.
+    // root key. The previous root key is not closed, even one an earlier connect gave: it
+    // passes to the caller (GetRootKey before connecting again), who closes it. The current
+    // key stays open. When the system hands back the root key itself (a local connection
+    // may), nothing changes hands.
     bool RegistryUtilsConnect(const std::wstring& machineName);
 
     // One-shot functions: a temporary object with `access`, under `root`. Reads open the key
@@ -216,29 +225,8 @@ protected:
     bool PutData(const std::wstring& name, void* data, int size, RegDataType type);
 
 private:
-    friend struct RegistryUtilsProbe;  // test access to the private helpers
-
-    // The root key and who closes it: a key taken with Adopt (a connected registry) is closed
-    // when it is replaced and when the owner goes; a borrowed key (SetRootKey) and a
-    // predefined key are never closed.
-    class RootKey {
-    public:
-        RootKey() noexcept = default;
-        ~RootKey();
-        RootKey(const RootKey&) = delete;
-        RootKey& operator=(const RootKey&) = delete;
-
-        HKEY get() const noexcept { return key_; }
-        bool owned() const noexcept { return owned_; }
-        // Both close an owned key first, unless it is the one given again.
-        void Borrow(HKEY key) noexcept;
-        void Adopt(HKEY key) noexcept;
-
-    private:
-        void Release() noexcept;
-        HKEY key_ = HKEY_CURRENT_USER;
-        bool owned_ = false;
-    };
+    friend struct RegistryUtilsProbe;   // test access to the private helpers
+    friend struct RegistryUtilsLayout;  // compile-time check of the field layout
 
     // Splits a root key name ("HKEY_LOCAL_MACHINE", any case) off `path`; without one, the
     // object's root key and the whole path (one leading backslash removed).
@@ -248,10 +236,23 @@ private:
     // CloseKey(), then `key` (owned) becomes the current key with `path`; cannot fail.
     void TakeCurrentKey(HKEY key, std::wstring&& path) noexcept;
 
-    RootKey root_;
+    // The root key and who closes it. A key taken with AdoptRootKey (a connected registry) is
+    // closed when it is replaced and when the object goes; a borrowed key (SetRootKey) and a
+    // predefined key are never closed. Both close an owned key first, unless it is the one
+    // given again.
+    void BorrowRootKey(HKEY key) noexcept;
+    void AdoptRootKey(HKEY key) noexcept;
+    // As AdoptRootKey, but the root key replaced is not closed (RegistryUtilsConnect).
+    void ConnectRootKey(HKEY key) noexcept;
+    void ReleaseRootKey() noexcept;
+
+    // Callers keep these objects on their stack and in their own classes: the fields, their
+    // types and their order are part of the binary interface (sizeof 80 on x64).
+    HKEY rootKey_;
     HKEY currentKey_;
     bool lazyWrite_;
     std::wstring currentPath_;
+    bool closeRootKey_;
     unsigned long access_;
     long lastResult_;
     bool deleteWithView_;

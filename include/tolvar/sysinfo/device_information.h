@@ -100,9 +100,9 @@ public:
     // Removes the first present device of the class with that first hardware id: 0 when it
     // was removed, 0xFFFFFFFF when there is no such device, else a nonzero Windows error code.
     unsigned long UnstallDeviceByHardwareId(const std::wstring& hardwareId, GUID classGuid);
-    // The same through the class installer (DIF_REMOVE, global scope). 0 only when the device
-    // is no longer present afterwards; a failed step gives its Windows error (a configuration
-    // manager result mapped to one), ERROR_GEN_FAILURE when the step set none, and
-    // ERROR_SUCCESS_REBOOT_REQUIRED when the device stays until a restart.
+    // The same through the class installer (DIF_REMOVE, global scope): 0 when the installer
+    // succeeds, also when the device stays until a restart (that gets a level-3 log line); a
+    // failed step gives its Windows error (a configuration manager result mapped to one), or
+    // ERROR_GEN_FAILURE when the step set none, never 0.
     unsigned long UnstallDeviceByHardwareIdEx(const std::wstring& hardwareId, GUID classGuid);
 };

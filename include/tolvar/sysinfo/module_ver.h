@@ -37,6 +37,7 @@ public:
     int GetProductName(wchar_t* buffer, int size) const;
 
 private:
+    friend struct ModuleVerLayout;  // compile-time check of the field layout
     int GetFixedInfo(const unsigned char* data, tagVS_FIXEDFILEINFO& info);
     int GetModStringInfo(const unsigned char* data, const wchar_t* name, wchar_t* text, unsigned long size);
 

@@ -46,6 +46,7 @@ public:
     int ServicePackMinor() const;
 
 private:
+    friend struct OSVersionLayout;  // compile-time check of the field layout
     Architecture architecture_ = ArchitectureOther;
     int build_ = 0;
     int major_ = 0;

@@ -88,6 +88,7 @@ public:
     ~SmBiosHelper();
 
 private:
+    friend struct SmBiosHelperLayout;  // compile-time check of the field layout
     friend struct SmBiosHelperAccess;  // builds readers from given tables for the tests
 
     // Decodes `raw` (a raw firmware table; null or under 8 bytes is none), then loads the SKU

@@ -1,27 +1,14 @@
 #include "core/pure/command_line.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace VxTolvar {
 namespace portable {
 
 namespace {
 
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
-
-// The program name: up to white space outside quotes, quotes dropped, nothing escaped.
-std::wstring ReadProgramName(const std::wstring& line, size_t& i) {
-    const size_t n = line.size();
-    std::wstring word;
-    bool quoted = false;
-    while (i < n && line[i] != L'\0' && (quoted || !IsSpace(line[i]))) {
-        if (line[i] == L'"') {
-            quoted = !quoted;
-        } else {
-            word += line[i];
-        }
-        ++i;
-    }
-    return word;
-}
 
 std::wstring ReadArgument(const std::wstring& line, size_t& i) {
     const size_t n = line.size();
@@ -62,18 +49,44 @@ std::wstring ReadArgument(const std::wstring& line, size_t& i) {
 
 }  // namespace
 
-std::vector<std::wstring> SplitCommandLine(const std::wstring& line, FirstWord first) {
+std::vector<std::wstring> SplitCommandLine(const std::wstring& line) {
     std::vector<std::wstring> arguments;
     const size_t n = line.size();
     size_t i = 0;
     for (;;) {
         while (i < n && IsSpace(line[i])) ++i;
         if (i >= n || line[i] == L'\0') return arguments;
-        if (arguments.empty() && first == FirstWord::ProgramName) {
-            arguments.push_back(ReadProgramName(line, i));
-        } else {
-            arguments.push_back(ReadArgument(line, i));
+        arguments.push_back(ReadArgument(line, i));
+    }
+}
+
+std::vector<std::wstring> SplitProcessArguments(const std::wstring& line) {
+    // Everything from the first NUL on is not part of the text.
+    const size_t n = std::min(line.size(), line.find(L'\0'));
+    auto separates = [](wchar_t c) { return c <= L' '; };
+    std::vector<std::wstring> words;
+    size_t i = 0;
+    for (;;) {
+        for (;;) {
+            while (i < n && separates(line[i])) ++i;
+            if (i + 1 < n && line[i] == L'"' && line[i + 1] == L'"') {
+                i += 2;
+            } else {
+                break;
+            }
         }
+        std::wstring word;
+        bool quoted = false;
+        while (i < n && (quoted || !separates(line[i]))) {
+            if (line[i] == L'"') {
+                quoted = !quoted;
+            } else {
+                word += line[i];
+            }
+            ++i;
+        }
+        if (word.empty()) return words;
+        words.push_back(std::move(word));
     }
 }
 

@@ -28,26 +28,41 @@ TEST(TimeFormatRule, AcceptsOnlyDecimalIntFieldsAndLiterals) {
         {"%i", true, true},
         {"%-5d|%+d|% d", true, false},  // flags are printf's only
         {"%63d", true, true},
+        // other conversions of an int: as safe as %d
+        {"%x", true, true},
+        {"%X", true, true},
+        {"%u", true, true},
+        {"%o", true, true},
+        {"%#x", true, false},
+        {"%08X", true, true},
+        {"%ld", true, true},  // long is 32-bit on Windows
+        {"%hd", true, true},
+        {"%.3d", true, false},
+        {"%5.2d", true, false},
+        {"%.d", true, false},
+        {"%c", true, false},  // the scanned form needs a size argument
+        {"%*d%d", false, true},  // scanned and dropped: no field behind it
+        {"%*d%*d%d%d%d%d%d%d", false, true},
         // conversions that read or write something other than an int
         {"%s", false, false},
         {"%n", false, false},
         {"%d%n", false, false},
         {"%p", false, false},
-        {"%c", false, false},
-        {"%x", false, false},
-        {"%u", false, false},
         {"%f", false, false},
         {"%[0-9]", false, false},
         {"%S", false, false},
-        // length modifiers, precision, widths from the arguments, positions
-        {"%ld", false, false},
+        {"%lc", false, false},
+        {"%.2c", false, false},
+        // 8-byte lengths, widths from the arguments, positions, "#" on a decimal
         {"%lld", false, false},
-        {"%hd", false, false},
+        {"%hhd", false, false},
         {"%I64d", false, false},
-        {"%.3d", false, false},
-        {"%*d", false, false},
+        {"%jd", false, false},
+        {"%zd", false, false},
+        {"%*d", false, true},  // printf would take its width from a field; scanf drops it
         {"%1$d", false, false},
         {"%#d", false, false},
+        {"%.64d", false, false},
         // a lone percent sign, at the end or before a space
         {"%", false, false},
         {"%d%", false, false},
