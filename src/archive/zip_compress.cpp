@@ -204,7 +204,7 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
 }
 
 int Refuse(const std::string& name, const std::string& reason) {
-    LogError(kDoExtractCurFile, "DoExtractCurFile refused entry ", name, ": ", reason);
+    LogError(kDoExtractCurFile, "DoExtractCurFile refused entry ", archive::VisibleName(name), ": ", reason);
     return kInternalError;
 }
 
@@ -300,6 +300,7 @@ int DoExtract(Extraction& run) {
         LogError(kDoExtract, "DoExtract error ", code, " with zipfile in unzGetGlobalInfo");
         return kInternalError;
     }
+    archive::LogEntryCountDisagreement(run.archive, global.number_entry, kDoExtract, "DoExtract");
     const std::string overlap = OverlappingEntries(run.archive, global.number_entry);
     if (!overlap.empty()) {
         LogError(kDoExtract, "DoExtract refused the archive: the data of entries ", overlap, " overlap");
@@ -349,6 +350,8 @@ bool ZipCompress::GetFileList(const char* zipPath, std::vector<std::string>& nam
         if (!archive) return false;
         unz_global_info64 global;
         if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return false;
+        if (global.number_entry == 0) return true;  // the end record alone: nothing to list
+        archive::LogEntryCountDisagreement(archive.get(), global.number_entry, "ZipCompress::GetFileList", "GetFileList");
         for (;;) {
             char name[archive::kNameBufferSize + 1] = {};
             unz_file_info64 info;

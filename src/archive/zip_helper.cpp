@@ -154,10 +154,14 @@ bool ZipHelper::GetZipFileNameList(const std::string& zipPath, std::vector<std::
             return false;
         }
         int code = unzGoToFirstFile(archive.get());
+        if (code == UNZ_END_OF_LIST_OF_FILE) return true;  // the end record alone: no entries
         if (code != UNZ_OK) {
             LogError(kOp, "GetZipFileNameList unzGoToFirstFile fail: ", zipPath);
             return false;
         }
+        unz_global_info64 global;
+        if (unzGetGlobalInfo64(archive.get(), &global) == UNZ_OK)
+            archive::LogEntryCountDisagreement(archive.get(), global.number_entry, kOp, "GetZipFileNameList");
         while (code == UNZ_OK) {
             // One byte more than minizip is told: a name that fills the buffer gets no NUL.
             char name[archive::kNameBufferSize + 1] = {};

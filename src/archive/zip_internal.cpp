@@ -2,6 +2,9 @@
 
 #include <climits>
 
+#include <unzip.h>
+
+#include "core/log.h"
 #include "core/text_convert.h"
 
 namespace VxTolvar {
@@ -54,6 +57,25 @@ bool WideToAnsiExact(const std::wstring& wide, std::string& ansi) {
 std::string WideToUtf8(const std::wstring& wide) { return text_convert::ToNarrow(wide, CP_UTF8); }
 
 std::wstring Utf8ToWide(const std::string& utf8) { return text_convert::ToWide(utf8, CP_UTF8); }
+
+std::string VisibleName(const std::string& name) {
+    std::string visible;
+    for (char c : name) {
+        if (c == '\0') {
+            visible += "\\x00";
+        } else {
+            visible += c;
+        }
+    }
+    return visible;
+}
+
+void LogEntryCountDisagreement(void* archive, unsigned long long held, const char* operation, const char* prefix) {
+    ZPOS64_T declared = held;
+    if (unzGetDeclaredEntryCount64(archive, &declared) != UNZ_OK || declared == held) return;
+    LogInfo(operation, prefix, " the end record counts ", static_cast<unsigned long long>(declared),
+            " entries, the central directory holds ", held, ": all ", held, " are read");
+}
 
 unsigned long FileTimeToDosStamp(const FILETIME& utc) {
     FILETIME local;

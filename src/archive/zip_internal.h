@@ -27,6 +27,15 @@ bool WideToAnsiExact(const std::wstring& wide, std::string& ansi);
 std::string WideToUtf8(const std::wstring& wide);
 std::wstring Utf8ToWide(const std::string& utf8);
 
+// `name` with each NUL written as "\x00", as the log file shows other control characters: a
+// log line ends at a NUL, and the part after it is what makes such a name hostile.
+std::string VisibleName(const std::string& name);
+
+// When the archive's end record counts another number of entries than its central directory
+// holds (`held`, which minizip walks), one level-3 line "<prefix> the end record counts N
+// entries, the central directory holds M: all M are read" for `operation`.
+void LogEntryCountDisagreement(void* archive, unsigned long long held, const char* operation, const char* prefix);
+
 // The MS-DOS date (high 16 bits) and time (low 16 bits) of a UTC file time, in local time;
 // 0 when it cannot be converted.
 unsigned long FileTimeToDosStamp(const FILETIME& utc);

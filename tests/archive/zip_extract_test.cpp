@@ -102,6 +102,16 @@ TEST_F(UnCompress, HostileNamesAreRefusedAndNothingLandsOutside) {
     EXPECT_EQ(ListTree(target()), std::vector<std::wstring>{L"before.txt"});
 }
 
+// A log line would end at the NUL and lose the part that makes the name hostile.
+TEST_F(UnCompress, ARefusedNameShowsItsNul) {
+    LogCapture log;
+    EXPECT_FALSE(Extract({File(std::string("te\0st/../../escaped.txt", 23), "evil")}));
+    EXPECT_TRUE(log.Contains(std::wstring(kRefusedPrefix) +
+                             L"te\\x00st/../../escaped.txt: the name holds a NUL character" + kCurFileOp))
+        << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(ListTree(target()), std::vector<std::wstring>{});
+}
+
 TEST_F(UnCompress, AFileAndAFolderOfOneNameAreRefused) {
     LogCapture log;
     EXPECT_FALSE(Extract({File("dup/"), File("dup", "x")}));
