@@ -206,12 +206,16 @@ int ReadFailure(int code) {
 
 int Refuse(const std::string& name, const std::string& reason);
 
+constexpr size_t kTargetItself = static_cast<size_t>(-1);  // the target itself could not be held
+
 // Why a folder or file could not be reached below the target: a link in the way is refused
 // as a hostile entry; anything else is the file system's error, as the run-time gives it.
 int ReachFailure(Extraction& run, const std::string& name, const std::vector<std::wstring>& parts,
                  size_t reached, DWORD error) {
     std::wstring path = run.targetWide;
-    for (size_t i = 0; i <= reached && i < parts.size(); ++i) path += (i ? L"\\" : L"") + parts[i];
+    if (reached != kTargetItself) {
+        for (size_t i = 0; i <= reached && i < parts.size(); ++i) path += (i ? L"\\" : L"") + parts[i];
+    }
     if (error == dir_handle::kErrorLinkRefused || error == dir_handle::kErrorNotThisEntry)
         return Refuse(name, "the path goes through a link (" + archive::WideToUtf8(path) + ")");
     std::string ansi;
@@ -255,7 +259,7 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::stri
     // The file is created in its held folder, by its own name: no name is looked up twice,
     // and an existing link in its place is refused, never written through.
     const dir_handle::HeldFolder* folder = nullptr;
-    size_t reached = 0;
+    size_t reached = kTargetItself;
     DWORD error = run.folders.OpenTarget(run.targetWide);
     if (error == ERROR_SUCCESS) error = run.folders.Reach(parts, parts.size() - 1, folder, reached);
     win::UniqueHandle output;
@@ -367,7 +371,7 @@ int DoExtractCurFile(Extraction& run) {
     for (const std::string& part : decision.parts) parts.push_back(archive::Utf8ToWide(part));
     if (decision.kind == portable::EntryKind::kFolder) {
         const dir_handle::HeldFolder* folder = nullptr;
-        size_t reached = 0;
+        size_t reached = kTargetItself;
         DWORD error = run.folders.OpenTarget(run.targetWide);
         if (error == ERROR_SUCCESS) error = run.folders.Reach(parts, parts.size(), folder, reached);
         if (error != ERROR_SUCCESS) {
