@@ -211,15 +211,18 @@ constexpr size_t kTargetItself = static_cast<size_t>(-1);  // the target itself 
 // Why a folder or file could not be reached below the target: a link in the way is refused
 // as a hostile entry; anything else is the file system's error, as the run-time gives it.
 int ReachFailure(Extraction& run, const std::string& name, const std::vector<std::wstring>& parts,
-                 size_t reached, DWORD error) {
+                 size_t reached, DWORD error, bool creatingFile = false) {
     std::wstring path = run.targetWide;
     if (reached != kTargetItself) {
         for (size_t i = 0; i <= reached && i < parts.size(); ++i) path += (i ? L"\\" : L"") + parts[i];
     }
-    if (error == dir_handle::kErrorLinkRefused || error == dir_handle::kErrorNotThisEntry)
-        return Refuse(name, "the path goes through a link (" + archive::WideToUtf8(path) + ")");
     std::string ansi;
-    if (archive::WideToAnsiExact(path, ansi)) {
+    const bool hasAnsi = archive::WideToAnsiExact(path, ansi);
+    if (error == dir_handle::kErrorLinkRefused || error == dir_handle::kErrorNotThisEntry)
+        return Refuse(name, "the path goes through a link (" + (hasAnsi ? ansi : archive::WideToUtf8(path)) + ")");
+    if (creatingFile) {
+        // As when the run-time cannot open the file: its error number, no line of its own.
+    } else if (hasAnsi) {
         LogError(kMakeExtractDir, "MakeExtraDir couldn't create directory ", ansi);
     } else {
         LogError(kMakeExtractDir, "MakeExtraDir couldn't create directory ", path);
@@ -263,13 +266,15 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::stri
     DWORD error = run.folders.OpenTarget(run.targetWide);
     if (error == ERROR_SUCCESS) error = run.folders.Reach(parts, parts.size() - 1, folder, reached);
     win::UniqueHandle output;
+    bool creatingFile = false;
     if (error == ERROR_SUCCESS) {
         reached = parts.size() - 1;
+        creatingFile = true;
         error = CreateOutSingleFile(*folder, parts.back(), run.attributes, output);
     }
     if (error != ERROR_SUCCESS) {
         unzCloseCurrentFile(run.archive);
-        return ReachFailure(run, name, parts, reached, error);
+        return ReachFailure(run, name, parts, reached, error, creatingFile);
     }
     std::wstring path = run.targetWide;
     for (size_t i = 0; i < parts.size(); ++i) path += (i ? L"\\" : L"") + parts[i];
