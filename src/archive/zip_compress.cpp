@@ -172,6 +172,18 @@ void ApplySecurity(HANDLE file, const SECURITY_ATTRIBUTES* attributes) {
 // descriptor, changing its security.
 DWORD CreateOutSingleFile(const dir_handle::HeldFolder& folder, const std::wstring& name,
                           const SECURITY_ATTRIBUTES* attributes, win::UniqueHandle& file) {
+    // With security attributes the file is a new one: an existing plain file of that name is
+    // deleted first (through its own handle), so nothing else that shares it (a hard link)
+    // is changed. A link in its place is left for the create below to refuse.
+    if (attributes) {
+        win::UniqueHandle existing;
+        dir_handle::HandleFacts facts;
+        if (folder.OpenEntry(name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, existing, facts) ==
+                ERROR_SUCCESS &&
+            !facts.IsLink() && !facts.IsFolder()) {
+            dir_handle::DeleteByHandle(existing.get());
+        }
+    }
     const bool secured = attributes && attributes->lpSecurityDescriptor;
     const ACCESS_MASK access = GENERIC_WRITE | DELETE;
     DWORD error = folder.OpenFile(name, access | (secured ? WRITE_DAC | WRITE_OWNER : 0), FILE_SHARE_READ,

@@ -201,8 +201,13 @@ TEST_F(UnCompress, WithSecurityAttributes) {
     const std::string zip = PutArchive("sa.zip", BuildZip({File("f.txt", "secured")}));
     WriteFileBytes(target() + L"\\f.txt", "old content, longer");
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, FALSE};
+    // A second name of the old file (a hard link) keeps the old content: the file is new.
+    const std::wstring second = root_.File(L"second-name.txt");
+    ASSERT_TRUE(CreateHardLinkW(second.c_str(), (target() + L"\\f.txt").c_str(), nullptr));
     EXPECT_TRUE(ZipCompress::UnCompress(zip.c_str(), TargetA().c_str(), nullptr, &sa));
     EXPECT_EQ(Read(L"f.txt"), "secured");
+    EXPECT_EQ(ReadFileBytes(second), "old content, longer");
+    DeleteFileW(second.c_str());
 }
 
 TEST_F(UnCompress, PasswordsAndOnlyForEncryptedEntries) {
