@@ -4,12 +4,19 @@
 //   each also against a file-system-only replay in this process: the same files read (or
 //   written, with the same folders, 8 KiB pieces and time stamps) without any compression.
 //   Under Wine that replay is what the file system calls cost; its ratio is their share.
+// UnCompress of archives of 1k, 4k and 16k small entries into one flat folder, against the
+// same extraction written directly on minizip and _wfopen (each file created, written, time
+// stamped); the time per entry at 16k against that at 1k shows whether it grows linearly.
 #include <windows.h>
+#include <direct.h>
 #include <io.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unzip.h>
+#include <zip.h>
 
 #include "bench.h"
 #include "core/win_handles.h"
@@ -170,6 +177,90 @@ void WriteTree(benchmark::State& state) {
     Bytes(state);
 }
 
+// ---- flat extraction -------------------------------------------------------------------------
+
+constexpr int64_t kFlatSizes[] = {1024, 4096, 16384};
+
+std::string FlatArchive(int64_t entries) { return In().dir + "\\flat-" + std::to_string(entries) + ".zip"; }
+
+// Made once and kept: `entries` deflated entries of about 100 bytes, all in the top folder.
+bool MakeFlatArchive(int64_t entries) {
+    const std::string path = FlatArchive(entries);
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const std::string temporary = path + ".part";
+    zipFile zip = zipOpen(temporary.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) return false;
+    bool ok = true;
+    for (int64_t i = 0; i < entries && ok; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%06lld.txt", static_cast<long long>(i));
+        const std::string data = std::string("entry ") + name + " of a flat archive, a small text file\r\n" +
+                                 std::string(static_cast<size_t>(i % 40), 'x');
+        zip_fileinfo info = {};
+        info.dosDate = 0x58A16000;
+        ok = zipOpenNewFileInZip(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION) ==
+                 ZIP_OK &&
+             zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK &&
+             zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+    return ok && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void UnCompressFlat(benchmark::State& state) {
+    const std::string zip = FlatArchive(state.range(0));
+    const std::string out = In().dir + "\\flat-out";
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveTree(Wide(out));
+        state.ResumeTiming();
+        if (!ZipCompress::UnCompress(zip.c_str(), out.c_str(), nullptr, nullptr)) state.SkipWithError("UnCompress failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same extraction written directly: minizip reads each entry, _wfopen creates its file,
+// 8 KiB pieces are written and the entry's time stamps set.
+void MinizipWfopenFlat(benchmark::State& state) {
+    const std::string zip = FlatArchive(state.range(0));
+    const std::wstring out = Wide(In().dir) + L"\\flat-raw";
+    std::vector<char> buffer(8192);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveTree(out);
+        state.ResumeTiming();
+        _wmkdir(out.c_str());
+        unzFile archive = unzOpen(zip.c_str());
+        if (!archive) {
+            state.SkipWithError("unzOpen failed");
+            break;
+        }
+        for (int code = unzGoToFirstFile(archive); code == UNZ_OK; code = unzGoToNextFile(archive)) {
+            char name[261] = {};
+            unz_file_info64 info;
+            if (unzGetCurrentFileInfo64(archive, &info, name, 260, nullptr, 0, nullptr, 0) != UNZ_OK ||
+                unzOpenCurrentFile(archive) != UNZ_OK)
+                break;
+            std::FILE* file = _wfopen((out + L"\\" + Wide(name)).c_str(), L"wb");
+            if (file) {
+                std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
+                int got;
+                while ((got = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+                    std::fwrite(buffer.data(), 1, static_cast<size_t>(got), file);
+                std::fflush(file);
+                FILETIME local, stamp;
+                DosDateTimeToFileTime(static_cast<WORD>(info.dosDate >> 16), static_cast<WORD>(info.dosDate), &local);
+                LocalFileTimeToFileTime(&local, &stamp);
+                SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &stamp, nullptr, &stamp);
+                std::fclose(file);
+            }
+            unzCloseCurrentFile(archive);
+        }
+        unzClose(archive);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
 void RegisterBenchmarks() {
@@ -194,4 +285,24 @@ void RegisterBenchmarks() {
     bench::CompareExternal("ToZip/tree", "infozip_zip");
     bench::Compare("UnCompress/infozip.zip", UnCompressInfozip, "FileSystemOnly/write tree", WriteTree, once);
     bench::CompareExternal("UnCompress/infozip.zip", "infozip_unzip");
+
+    std::vector<int64_t> sizes;
+    for (int64_t entries : kFlatSizes) {
+        if (MakeFlatArchive(entries)) {
+            sizes.push_back(entries);
+        } else {
+            std::printf("bench_archive: cannot make %s\n", FlatArchive(entries).c_str());
+        }
+    }
+    if (sizes.empty()) return;
+    const bench::Setup flat = [](bench::Benchmark* b) { b->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond); };
+    bench::Compare("UnCompress/flat", UnCompressFlat, "MinizipWfopen/flat", MinizipWfopenFlat, flat, sizes);
+    const double first = static_cast<double>(sizes.front());
+    for (size_t i = 1; i < sizes.size(); ++i) {
+        const std::string n = std::to_string(static_cast<long long>(sizes[i]));
+        const std::string f = std::to_string(static_cast<long long>(sizes.front()));
+        bench::ComparePerUnit("UnCompress/flat/" + n, static_cast<double>(sizes[i]), "UnCompress/flat/" + f, first);
+        bench::ComparePerUnit("MinizipWfopen/flat/" + n, static_cast<double>(sizes[i]), "MinizipWfopen/flat/" + f,
+                              first);
+    }
 }

@@ -27,8 +27,11 @@ set_target_properties(tinyxml2_static PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # minizip: its sources are copied into the build tree and the patches of cmake/patches/ are
 # applied to the copy (the unpacked source stays untouched). As shipped, unzip.c turns
-# decryption off, so a password would be ignored; and it cuts a deflated entry off at its
-# declared size without saying that more data followed.
+# decryption off, so a password would be ignored; it cuts a deflated entry off at its
+# declared size without saying that more data followed; and it takes the last end-record
+# signature for the end record (one in the comment wins), misses an end record at offset 0
+# (the empty archive), reads a zip64 locator's offset without the bytes before the archive,
+# and stops at an end record's count when the directory holds more.
 set(_mz_src "${ZLIB_SRC_DIR}/contrib/minizip")
 set(_mz "${CMAKE_BINARY_DIR}/deps/minizip")
 file(GLOB _mz_patches "${PROJECT_SOURCE_DIR}/cmake/patches/minizip-*.patch")

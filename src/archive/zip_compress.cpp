@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <set>
+#include <map>
 #include <vector>
 
 #include <unzip.h>
@@ -18,6 +18,7 @@
 #include "archive/zip_internal.h"
 #include "core/log.h"
 #include "core/win_handles.h"
+#include "files/dir_handle.h"
 #include "tolvar/archive/zip_helper.h"
 
 using VxTolvar::LogError;
@@ -25,6 +26,7 @@ using VxTolvar::LogInfo;
 namespace archive = VxTolvar::archive;
 namespace portable = VxTolvar::portable;
 namespace win = VxTolvar::win;
+namespace dir_handle = VxTolvar::dir_handle;
 
 namespace {
 
@@ -39,79 +41,176 @@ constexpr uLong kFlagEncrypted = 1u << 0;
 constexpr uLong kFlagUtf8Name = 1u << 11;
 constexpr ZPOS64_T kEncryptionHeaderSize = 12;
 
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using UniqueCFile = std::unique_ptr<std::FILE, CloseFile>;
-
 std::string Ansi(const std::wstring& wide) {
     std::string ansi;
     archive::WideToAnsiExact(wide, ansi);
     return ansi;
 }
 
+// Log lines carry paths in ANSI; one without an ANSI form goes in as it is.
+void LogInfoPath(const char* operation, const char* message, const std::wstring& path) {
+    std::string ansi;
+    if (archive::WideToAnsiExact(path, ansi)) {
+        LogInfo(operation, message, ansi);
+    } else {
+        LogInfo(operation, message, path);
+    }
+}
+
+// The folders of one extraction, from the target down, each held open (without delete
+// sharing, so it cannot be renamed or replaced) from when it is first reached until the
+// extraction ends, and each reached relative to its held parent as the folder itself: a link
+// in the place of a folder is refused, never entered. Only when very many are held at once
+// are the deeper ones let go; they are opened again the same way, relative to a held parent,
+// when a later entry needs them.
+class HeldTree {
+public:
+    // Holds the target, making it and its missing parents first.
+    DWORD OpenTarget(const std::wstring& target) {
+        if (root_.held.valid()) return ERROR_SUCCESS;
+        MakeTargetDir(target);
+        return archive::OpenCallerFolder(target, root_.held);
+    }
+
+    // The held folder of the first `count` parts below the target, each made when missing.
+    // On failure `failedAt` is the number of parts that were reached.
+    DWORD Reach(const std::vector<std::wstring>& parts, size_t count, const dir_handle::HeldFolder*& out,
+                size_t& failedAt) {
+        if (held_ > kMaxHeldFolders) {
+            for (auto& child : root_.children) Release(*child.second);
+            held_ = 0;
+        }
+        Node* node = &root_;
+        for (size_t i = 0; i < count; ++i) {
+            std::unique_ptr<Node>& child = node->children[Fold(parts[i])];
+            if (!child) child.reset(new Node);
+            if (!child->held.valid()) {
+                const DWORD error = node->held.CreateFolder(parts[i], child->held);
+                if (error != ERROR_SUCCESS) {
+                    failedAt = i;
+                    return error;
+                }
+                ++held_;
+            }
+            node = child.get();
+        }
+        out = &node->held;
+        return ERROR_SUCCESS;
+    }
+
+private:
+    // Enough for any archive a person makes; past it, handles are let go rather than piling up.
+    static constexpr size_t kMaxHeldFolders = 4096;
+
+    struct Node {
+        dir_handle::HeldFolder held;
+        std::map<std::wstring, std::unique_ptr<Node>> children;  // by the name folded as ASCII
+    };
+
+    static std::wstring Fold(const std::wstring& name) {
+        std::wstring folded = name;
+        for (wchar_t& c : folded) {
+            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+        return folded;
+    }
+    static void Release(Node& node) {
+        for (auto& child : node.children) Release(*child.second);
+        node.held.reset();
+    }
+
+    // The target is the caller's path: its missing parts are made by name, every leading part
+    // in turn, existing ones passed over.
+    static void MakeTargetDir(const std::wstring& pathIn) {
+        std::wstring path = pathIn;
+        while (path.size() > 1 && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+        if (path.empty() || _wmkdir(path.c_str()) == 0) return;
+        for (size_t i = 1; i <= path.size(); ++i) {
+            if (i < path.size() && path[i] != L'\\' && path[i] != L'/') continue;
+            const std::wstring part = path.substr(0, i);
+            if (_wmkdir(part.c_str()) != 0 && errno == ENOENT) {
+                LogError(kMakeExtractDir, "MakeExtraDir couldn't create directory ", Ansi(part));
+                return;
+            }
+        }
+    }
+
+    Node root_;
+    size_t held_ = 0;
+};
+
 // One extraction: the archive, where it goes, and what has been decided so far.
 struct Extraction {
     unzFile archive = nullptr;
-    std::string targetAnsi;  // with its trailing "\" (empty when none was given)
-    std::string targetUtf8;  // "" when the target has no exact UTF-16 form
+    std::string targetAnsi;    // with its trailing "\" (empty when none was given)
+    std::wstring targetWide;   // the same in UTF-16 ("" when it has no exact form)
+    std::string targetUtf8;    // "" when the target has no exact UTF-16 form
     const char* password = nullptr;
     SECURITY_ATTRIBUTES* attributes = nullptr;
     portable::ExtractedEntries entries;
-    std::set<std::wstring> safeFolders;  // checked to be plain folders (no links) during this run
+    HeldTree folders;
 };
 
-// Creates a folder and its missing parents, as minizip's sample extractor does: every leading
-// part is made in turn and existing ones are passed over.
-void MakeExtractDir(const std::wstring& pathIn) {
-    if (pathIn.empty()) return;
-    std::wstring path = pathIn;
-    if (path.back() == L'/' || path.back() == L'\\') path.pop_back();
-    if (path.empty() || _wmkdir(path.c_str()) == 0) return;
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != L'\\' && path[i] != L'/') continue;
-        const std::wstring part = path.substr(0, i);
-        if (_wmkdir(part.c_str()) != 0 && errno == ENOENT) {
-            LogError(kMakeExtractDir, "MakeExtraDir couldn't create directory ", Ansi(part));
-            return;
+// The caller's security descriptor, applied to a file just opened for writing through its
+// handle (the file then carries it as one created with it would). A part that cannot be set
+// changes nothing else, as a failed create with it would not stop the extraction either.
+void ApplySecurity(HANDLE file, const SECURITY_ATTRIBUTES* attributes) {
+    if (!attributes || !attributes->lpSecurityDescriptor) return;
+    PSECURITY_DESCRIPTOR descriptor = attributes->lpSecurityDescriptor;
+    SECURITY_INFORMATION parts = 0;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL acl = nullptr;
+    PSID sid = nullptr;
+    if (GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) && present) parts |= DACL_SECURITY_INFORMATION;
+    if (GetSecurityDescriptorOwner(descriptor, &sid, &defaulted) && sid) parts |= OWNER_SECURITY_INFORMATION;
+    if (GetSecurityDescriptorGroup(descriptor, &sid, &defaulted) && sid) parts |= GROUP_SECURITY_INFORMATION;
+    if (parts && !SetKernelObjectSecurity(file, parts, descriptor) && (parts & DACL_SECURITY_INFORMATION))
+        SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor);
+}
+
+// Creates or replaces the file `name` in `folder` without following a link, for writing,
+// deleting (a damaged file is removed through its own handle) and, with a security
+// descriptor, changing its security.
+DWORD CreateOutSingleFile(const dir_handle::HeldFolder& folder, const std::wstring& name,
+                          const SECURITY_ATTRIBUTES* attributes, win::UniqueHandle& file) {
+    // With security attributes the file is a new one: an existing plain file of that name is
+    // deleted first (through its own handle), so nothing else that shares it (a hard link)
+    // is changed. A link in its place is left for the create below to refuse.
+    if (attributes) {
+        win::UniqueHandle existing;
+        dir_handle::HandleFacts facts;
+        if (folder.OpenEntry(name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, existing, facts) ==
+                ERROR_SUCCESS &&
+            !facts.IsLink() && !facts.IsFolder()) {
+            dir_handle::DeleteByHandle(existing.get());
         }
     }
-}
-
-// The folders an entry passes through below the target, and the entry's own path: none may be
-// a link (a link made earlier inside the target could point anywhere).
-std::string LinkOnTheWay(Extraction& run, const portable::EntryDecision& decision) {
-    std::string path = portable::WithTrailingSeparator(run.targetUtf8);
-    for (size_t i = 0; i < decision.parts.size(); ++i) {
-        if (i) path += '\\';
-        path += decision.parts[i];
-        const std::wstring wide = archive::Utf8ToWide(path);
-        if (run.safeFolders.count(wide)) continue;
-        const DWORD attributes = GetFileAttributesW(wide.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) break;  // nothing there yet: nothing deeper either
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "the path goes through a link (" + path + ")";
-        if (i + 1 < decision.parts.size() && (attributes & FILE_ATTRIBUTE_DIRECTORY)) run.safeFolders.insert(wide);
-    }
-    return {};
-}
-
-// Deletes and re-creates the file with the caller's security attributes when there are any,
-// then opens it for writing. Null (errno set) when it cannot be opened.
-std::FILE* CreateOutSingleFile(const std::wstring& path, SECURITY_ATTRIBUTES* attributes) {
-    if (attributes) {
-        DeleteFileW(path.c_str());
-        win::UniqueFile created(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, attributes, CREATE_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    }
-    return _wfopen(path.c_str(), L"wb");
+    const bool secured = attributes && attributes->lpSecurityDescriptor;
+    const ACCESS_MASK access = GENERIC_WRITE | DELETE;
+    DWORD error = folder.OpenFile(name, access | (secured ? WRITE_DAC | WRITE_OWNER : 0), FILE_SHARE_READ,
+                                  FILE_OVERWRITE_IF, file);
+    if (error == ERROR_ACCESS_DENIED && secured)
+        error = folder.OpenFile(name, access | WRITE_DAC, FILE_SHARE_READ, FILE_OVERWRITE_IF, file);
+    if (error == ERROR_SUCCESS) ApplySecurity(file.get(), attributes);
+    return error;
 }
 
 // Creation and last-write time from the entry's MS-DOS stamp (local time); last access stays.
-void SetEntryTimes(std::FILE* file, unsigned long dosStamp) {
+void SetEntryTimes(HANDLE file, unsigned long dosStamp) {
     FILETIME stamp;
-    if (!archive::DosStampToFileTime(dosStamp, stamp)) return;
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (handle != INVALID_HANDLE_VALUE) SetFileTime(handle, &stamp, nullptr, &stamp);
+    if (archive::DosStampToFileTime(dosStamp, stamp)) SetFileTime(file, &stamp, nullptr, &stamp);
+}
+
+bool WriteAll(HANDLE file, const char* data, size_t size) {
+    while (size > 0) {
+        const DWORD piece = static_cast<DWORD>(size < 0x40000000 ? size : 0x40000000);
+        DWORD written = 0;
+        if (!WriteFile(file, data, piece, &written, nullptr) || written == 0) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
 }
 
 int ReadFailure(int code) {
@@ -119,8 +218,34 @@ int ReadFailure(int code) {
     return code;
 }
 
-int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstring& path,
-                   const std::wstring& folder) {
+int Refuse(const std::string& name, const std::string& reason);
+
+constexpr size_t kTargetItself = static_cast<size_t>(-1);  // the target itself could not be held
+
+// Why a folder or file could not be reached below the target: a link in the way is refused
+// as a hostile entry; anything else is the file system's error, as the run-time gives it.
+int ReachFailure(Extraction& run, const std::string& name, const std::vector<std::wstring>& parts,
+                 size_t reached, DWORD error, bool creatingFile = false) {
+    std::wstring path = run.targetWide;
+    if (reached != kTargetItself) {
+        for (size_t i = 0; i <= reached && i < parts.size(); ++i) path += (i ? L"\\" : L"") + parts[i];
+    }
+    std::string ansi;
+    const bool hasAnsi = archive::WideToAnsiExact(path, ansi);
+    if (error == dir_handle::kErrorLinkRefused || error == dir_handle::kErrorNotThisEntry)
+        return Refuse(name, "the path goes through a link (" + (hasAnsi ? ansi : archive::WideToUtf8(path)) + ")");
+    if (creatingFile) {
+        // As when the run-time cannot open the file: its error number, no line of its own.
+    } else if (hasAnsi) {
+        LogError(kMakeExtractDir, "MakeExtraDir couldn't create directory ", ansi);
+    } else {
+        LogError(kMakeExtractDir, "MakeExtraDir couldn't create directory ", path);
+    }
+    return archive::ErrnoFromWin32(error);
+}
+
+int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::string& name,
+                   const std::vector<std::wstring>& parts) {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[archive::kCopyBufferSize]);
     if (!buffer) {
         LogError(kExtractingFile, "DoExtractCurFile Error allocating memory");
@@ -148,21 +273,30 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
         return ReadFailure(UNZ_BADZIPFILE);
     }
 
-    if (!folder.empty() && !run.safeFolders.count(folder)) {
-        MakeExtractDir(folder);
-        run.safeFolders.insert(folder);
+    // The file is created in its held folder, by its own name: no name is looked up twice,
+    // and an existing link in its place is refused, never written through.
+    const dir_handle::HeldFolder* folder = nullptr;
+    size_t reached = kTargetItself;
+    DWORD error = run.folders.OpenTarget(run.targetWide);
+    if (error == ERROR_SUCCESS) error = run.folders.Reach(parts, parts.size() - 1, folder, reached);
+    win::UniqueHandle output;
+    bool creatingFile = false;
+    if (error == ERROR_SUCCESS) {
+        reached = parts.size() - 1;
+        creatingFile = true;
+        error = CreateOutSingleFile(*folder, parts.back(), run.attributes, output);
     }
-    UniqueCFile output(CreateOutSingleFile(path, run.attributes));
-    if (!output) {
-        const int error = errno;
+    if (error != ERROR_SUCCESS) {
         unzCloseCurrentFile(run.archive);
-        return error;
+        return ReachFailure(run, name, parts, reached, error, creatingFile);
     }
-    // The pieces stay 8 KiB; the stream gathers them into fewer, larger writes.
-    std::setvbuf(output.get(), nullptr, _IOFBF, archive::kStreamBufferSize);
-    const std::string pathAnsi = Ansi(path);
-    LogInfo(kExtractingFile, archive::kExtractingLog, pathAnsi);
+    std::wstring path = run.targetWide;
+    for (size_t i = 0; i < parts.size(); ++i) path += (i ? L"\\" : L"") + parts[i];
+    LogInfoPath(kExtractingFile, archive::kExtractingLog, path);
 
+    // The pieces stay 8 KiB; they are gathered into fewer, larger writes.
+    std::vector<char> pending;
+    pending.reserve(archive::kStreamBufferSize);
     int failure = 0;
     ZPOS64_T written = 0;
     for (;;) {
@@ -172,24 +306,23 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
             break;
         }
         if (got == 0) break;
-        if (std::fwrite(buffer.get(), 1, static_cast<size_t>(got), output.get()) != static_cast<size_t>(got)) {
-            LogError(kExtractingFile, "DoExtractCurFile error in writing extracted file");
-            failure = kWriteError;
-            break;
+        pending.insert(pending.end(), buffer.get(), buffer.get() + got);
+        if (pending.size() >= archive::kStreamBufferSize) {
+            if (!WriteAll(output.get(), pending.data(), pending.size())) {
+                LogError(kExtractingFile, "DoExtractCurFile error in writing extracted file");
+                failure = kWriteError;
+                break;
+            }
+            pending.clear();
         }
         written += static_cast<ZPOS64_T>(got);
     }
-    // The last pieces reach the disk only at the flush, so a full disk shows up there. The time
-    // stamps are set once nothing more is written, through the open handle.
-    if (failure == 0 && std::fflush(output.get()) != 0) {
+    if (failure == 0 && !WriteAll(output.get(), pending.data(), pending.size())) {
         LogError(kExtractingFile, "DoExtractCurFile error in writing extracted file");
         failure = kWriteError;
     }
+    // The time stamps are set once nothing more is written.
     if (failure == 0) SetEntryTimes(output.get(), info.dosDate);
-    if (std::fclose(output.release()) != 0 && failure == 0) {
-        LogError(kExtractingFile, "DoExtractCurFile error in writing extracted file");
-        failure = kWriteError;
-    }
     // Data that end before the declared size are never CRC-checked by minizip.
     if (failure == 0 && written != info.uncompressed_size) failure = ReadFailure(UNZ_BADZIPFILE);
     if (failure == 0) {
@@ -200,13 +333,14 @@ int ExtractingFile(Extraction& run, const unz_file_info64& info, const std::wstr
     } else {
         unzCloseCurrentFile(run.archive);
     }
-    // A partly written or damaged file must not be left looking complete.
-    DeleteFileW(path.c_str());
+    // A partly written or damaged file must not be left looking complete; it goes through its
+    // own handle, so nothing else of that name can be hit.
+    dir_handle::DeleteByHandle(output.get());
     return failure;
 }
 
 int Refuse(const std::string& name, const std::string& reason) {
-    LogError(kDoExtractCurFile, archive::kRefusedEntryLog, name, ": ", reason);
+    LogError(kDoExtractCurFile, archive::kRefusedEntryLog, archive::VisibleName(name), ": ", reason);
     return kInternalError;
 }
 
@@ -226,37 +360,48 @@ int DoExtractCurFile(Extraction& run) {
     }
     const std::string stored(nameBuffer, info.size_filename);  // NULs included
 
-    std::string name = stored;  // ANSI
-    if (info.flag & kFlagUtf8Name) {
-        std::wstring wide;
-        if (!archive::Utf8ToWideExact(stored, wide)) return Refuse(stored, "the name is flagged UTF-8 but is not");
-        if (!archive::WideToAnsiExact(wide, name))
-            return Refuse(stored, "the name cannot be written in the ANSI code page");
+    // The name as text: UTF-8 when flagged so (and valid), ANSI otherwise. A UTF-8 name is
+    // written under its exact Unicode form, whether or not the ANSI code page has one.
+    std::wstring wideName;
+    std::string name;  // for the log lines: ANSI when the name has an ANSI form
+    bool hasAnsi = true;
+    if ((info.flag & kFlagUtf8Name) && archive::Utf8ToWideExact(stored, wideName)) {
+        hasAnsi = archive::WideToAnsiExact(wideName, name);
+        if (!hasAnsi) name = stored;
+    } else {
+        name = stored;
+        if (!archive::AnsiToWideExact(name, wideName)) return Refuse(name, "the name is not valid ANSI text");
     }
-    const size_t joined = run.targetAnsi.size() + name.size();
+    const size_t joined =
+        hasAnsi ? run.targetAnsi.size() + name.size() : run.targetWide.size() + wideName.size();
     if (joined > archive::kMaxPathBytes) {
         LogError(kDoExtractCurFile, "cat path is long than MAX_PATH");
         return kInternalError;
     }
     if (joined == archive::kMaxPathBytes) return ERANGE;  // no room for the NUL
 
-    std::wstring wideName;
-    if (!archive::AnsiToWideExact(name, wideName)) return Refuse(name, "the name is not valid ANSI text");
     if (!run.targetAnsi.empty() && run.targetUtf8.empty()) return Refuse(name, "the target folder is not valid ANSI text");
     const portable::EntryDecision decision = portable::DecideEntryPath(run.targetUtf8, archive::WideToUtf8(wideName));
     if (decision.kind == portable::EntryKind::kRefused) return Refuse(name, decision.reason);
-    std::string reason = run.entries.Record(decision);
-    if (reason.empty()) reason = LinkOnTheWay(run, decision);
+    const std::string reason = run.entries.Record(decision);
     if (!reason.empty()) return Refuse(name, reason);
 
-    const std::wstring path = archive::Utf8ToWide(decision.path);
+    std::vector<std::wstring> parts;
+    for (const std::string& part : decision.parts) parts.push_back(archive::Utf8ToWide(part));
     if (decision.kind == portable::EntryKind::kFolder) {
-        MakeExtractDir(path);
+        const dir_handle::HeldFolder* folder = nullptr;
+        size_t reached = kTargetItself;
+        DWORD error = run.folders.OpenTarget(run.targetWide);
+        if (error == ERROR_SUCCESS) error = run.folders.Reach(parts, parts.size(), folder, reached);
+        if (error != ERROR_SUCCESS) {
+            const int code = ReachFailure(run, name, parts, reached, error);
+            // As when a folder cannot be made by name: logged, and the entry counts as done.
+            if (code == kInternalError) return code;
+        }
         LogInfo(kDoExtractCurFile, archive::kCreatingDirectoryLog, name);
         return 0;
     }
-    const std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));
-    return ExtractingFile(run, info, path, folder);
+    return ExtractingFile(run, info, name, parts);
 }
 
 // Entries whose data overlap: each one may be honest about its size, yet a small archive of
@@ -302,6 +447,7 @@ int DoExtract(Extraction& run) {
         LogError(kDoExtract, "DoExtract error ", code, " with zipfile in unzGetGlobalInfo");
         return kInternalError;
     }
+    archive::LogEntryCountDisagreement(run.archive, global.number_entry, kDoExtract, "DoExtract");
     const std::string overlap = OverlappingEntries(run.archive, global.number_entry);
     if (!overlap.empty()) {
         LogError(kDoExtract, "DoExtract refused the archive: the data of entries ", overlap, " overlap");
@@ -334,8 +480,8 @@ bool ZipCompress::UnCompress(const char* zipPath, const char* targetFolder, cons
         Extraction run;
         run.archive = archive.get();
         run.targetAnsi = portable::WithTrailingSeparator(targetFolder);
-        std::wstring wideTarget;
-        if (archive::AnsiToWideExact(run.targetAnsi, wideTarget)) run.targetUtf8 = archive::WideToUtf8(wideTarget);
+        if (archive::AnsiToWideExact(run.targetAnsi, run.targetWide) && run.targetWide.find(L'\0') == std::wstring::npos)
+            run.targetUtf8 = archive::WideToUtf8(run.targetWide);
         run.password = password;
         run.attributes = attributes;
         if (DoExtract(run) != 0) return false;
@@ -351,6 +497,8 @@ bool ZipCompress::GetFileList(const char* zipPath, std::vector<std::string>& nam
         if (!archive) return false;
         unz_global_info64 global;
         if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return false;
+        if (global.number_entry == 0) return true;  // the end record alone: nothing to list
+        archive::LogEntryCountDisagreement(archive.get(), global.number_entry, "ZipCompress::GetFileList", "GetFileList");
         for (;;) {
             char name[archive::kNameBufferSize + 1] = {};
             unz_file_info64 info;

@@ -18,6 +18,7 @@ using VxTolvar::LogError;
 using VxTolvar::LogInfo;
 namespace archive = VxTolvar::archive;
 namespace win = VxTolvar::win;
+namespace dir_handle = VxTolvar::dir_handle;
 
 namespace {
 
@@ -98,6 +99,43 @@ ZipHelper& ZipHelper::AddFile(const std::string& path, const char* nameInZip) {
     return *this;
 }
 
+namespace {
+
+// Records the files below the held `folder` (its path `path`, ending with a separator). Every
+// entry is reached through the held folder as the entry itself: a link, to a folder or to a
+// file, is passed over, so nothing outside the folder gets into the archive. A name without
+// an ANSI form is passed over too (the recorded paths are ANSI, and it could not be opened
+// under any of them).
+void AddHeldDir(ZipHelper& zip, const dir_handle::HeldFolder& folder, const std::string& path,
+                const std::string& prefix) {
+    std::vector<dir_handle::ChildEntry> children;
+    if (folder.List(children) != ERROR_SUCCESS) return;  // an entry that cannot be listed ends the walk
+    for (const dir_handle::ChildEntry& child : children) {
+        if (child.IsLink()) continue;
+        std::string name;
+        if (!archive::WideToAnsiExact(child.name, name) || name.find('\0') != std::string::npos) continue;
+        const std::string full = path + name;
+        if (child.IsFolder()) {
+            dir_handle::HeldFolder sub;
+            if (folder.OpenFolder(child.name, sub) == ERROR_SUCCESS) AddHeldDir(zip, sub, full + "\\", prefix);
+            continue;
+        }
+        // The listing does not show every file link (Wine shows one as a plain file): the
+        // entry opened as itself tells.
+        win::UniqueHandle entry;
+        dir_handle::HandleFacts facts;
+        if (folder.OpenEntry(child.name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             entry, facts) != ERROR_SUCCESS ||
+            facts.IsLink() || facts.IsFolder()) {
+            continue;
+        }
+        const size_t cut = prefix.size() < full.size() ? prefix.size() : full.size();
+        zip.AddFile(full, full.substr(cut).c_str());
+    }
+}
+
+}  // namespace
+
 ZipHelper& ZipHelper::AddDir(const std::string& folderIn, const char* prefixIn) {
     static const char kOp[] = "ZipHelper::AddDir";
     VxTolvar::GuardedVoid(kOp, [&] {
@@ -105,24 +143,11 @@ ZipHelper& ZipHelper::AddDir(const std::string& folderIn, const char* prefixIn) 
         std::string folder = folderIn;
         if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
         const std::string prefix = prefixIn ? prefixIn : folder;
-
-        WIN32_FIND_DATAA found;
-        win::UniqueFind find(FindFirstFileA((folder + "*.*").c_str(), &found));
-        if (!find) return;
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                // A link to a folder may lead back up the tree: it is not walked.
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-                AddDir(folder + name, prefix.c_str());
-            } else {
-                const std::string full = folder + name;
-                const size_t cut = prefix.size() < full.size() ? prefix.size() : full.size();
-                AddFile(full, full.substr(cut).c_str());
-            }
-        } while (FindNextFileA(find.get(), &found));
-        if (!FindClose(find.release())) LogInfo(kOp, "FindClose failed");
+        std::wstring wide;
+        if (!archive::AnsiToWideExact(folder, wide) || wide.find(L'\0') != std::wstring::npos) return;
+        dir_handle::HeldFolder held;
+        if (archive::OpenCallerFolder(wide, held) != ERROR_SUCCESS) return;
+        AddHeldDir(*this, held, folder, prefix);
     });
     return *this;
 }
@@ -155,10 +180,14 @@ bool ZipHelper::GetZipFileNameList(const std::string& zipPath, std::vector<std::
             return false;
         }
         int code = unzGoToFirstFile(archive.get());
+        if (code == UNZ_END_OF_LIST_OF_FILE) return true;  // the end record alone: no entries
         if (code != UNZ_OK) {
             LogError(kOp, "GetZipFileNameList unzGoToFirstFile fail: ", zipPath);
             return false;
         }
+        unz_global_info64 global;
+        if (unzGetGlobalInfo64(archive.get(), &global) == UNZ_OK)
+            archive::LogEntryCountDisagreement(archive.get(), global.number_entry, kOp, "GetZipFileNameList");
         while (code == UNZ_OK) {
             // One byte more than minizip is told: a name that fills the buffer gets no NUL.
             char name[archive::kNameBufferSize + 1] = {};

@@ -61,10 +61,35 @@ with zipfile.ZipFile(os.path.join(work, "archives", "python-cjk.zip"), "w", zipf
     z.writestr("\u65e5\u672c.txt", b"x")
 with zipfile.ZipFile(os.path.join(work, "archives", "through-link.zip"), "w") as z:
     z.writestr("escape/planted.txt", b"must not leave the target")
+with zipfile.ZipFile(os.path.join(work, "archives", "race.zip"), "w", zipfile.ZIP_STORED) as z:
+    z.writestr("victim/", b"")
+    for i in range(1, 2001):
+        z.writestr("victim/f%04d" % i, b"entry %d\n" % i)
 for name in ("python-utf8.zip", "python-cjk.zip"):
     assert all(i.flag_bits & 0x800 for i in zipfile.ZipFile(os.path.join(work, "archives", name)).infolist())
 EOF
 ln -s ../outside "$work/linktarget/escape"
+# File links already in a target: one to a file outside, one dangling into the outside folder.
+mkdir -p "$work/filelinks" "$work/outside-files"
+printf 'canary\n' > "$work/outside-files/victim.txt"
+ln -s ../outside-files/victim.txt "$work/filelinks/victim.txt"
+ln -s ../outside-files/dangling.txt "$work/filelinks/dangling.txt"
+# A tree for ToZip with a file link and a folder link out of it.
+mkdir -p "$work/linktree/sub" "$work/outside-secret"
+printf 'secret\n' > "$work/outside-secret/secret.txt"
+printf 'mine\n' > "$work/linktree/sub/mine.txt"
+ln -s ../outside-secret/secret.txt "$work/linktree/leak.txt"
+ln -s ../../outside-secret "$work/linktree/sub/dirlink"
+# The race: once the Windows side has written the sixth file of race.zip's folder (it makes
+# "go" then), the folder is renamed from the Linux side, where Wine's share modes do not
+# reach, and a link to outside-race takes its place; "done" says so. Bounded: 60 s at most.
+mkdir -p "$work/race/target" "$work/outside-race"
+( for _ in $(seq 6000); do [ -e "$work/race/go" ] && break; sleep 0.01; done
+  if [ -e "$work/race/go" ]; then
+    mv "$work/race/target/victim" "$work/race/target/victim.moved" &&
+      ln -s ../../outside-race "$work/race/target/victim" && touch "$work/race/done"
+  fi ) &
+race_helper=$!
 
 # The Windows side, in the build tree's prefix; the work folder through drive Z: (the root).
 winwork="Z:$(echo "$work" | tr / '\\')"
@@ -73,6 +98,8 @@ TOLVAR_INTEROP_DIR="$winwork" VXLOGGER_FILE=- "$build/wine-run" "$build/bin/zip_
     </dev/null 2>&1 | tr -d '\r'
 status=${PIPESTATUS[0]}
 set -e
+kill "$race_helper" 2>/dev/null || true
+wait "$race_helper" 2>/dev/null || true
 [ "$status" = 0 ] || { echo "interop: the Windows side failed ($status)"; exit 1; }
 
 # Back: the archives made by the library, read by the other tools.

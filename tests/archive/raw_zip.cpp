@@ -74,6 +74,12 @@ std::string Deflate(const std::string& data) {
 }
 
 std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCount) {
+    ZipLayout layout;
+    layout.declaredCount = declaredCount;
+    return BuildZip(entries, layout);
+}
+
+std::string BuildZip(const std::vector<RawEntry>& entries, const ZipLayout& layout) {
     std::string archive;
     std::string central;
     std::vector<std::uint32_t> offsets;
@@ -135,17 +141,37 @@ std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCou
     }
     const std::uint32_t centralOffset = static_cast<std::uint32_t>(archive.size());
     archive += central;
-    const std::uint32_t count =
-        declaredCount >= 0 ? static_cast<std::uint32_t>(declaredCount) : static_cast<std::uint32_t>(entries.size());
+    const std::uint64_t count = layout.declaredCount >= 0 ? static_cast<std::uint64_t>(layout.declaredCount)
+                                                           : static_cast<std::uint64_t>(entries.size());
+    if (layout.zip64End) {
+        const std::uint64_t recordOffset = archive.size();
+        Put32(archive, 0x06064B50);
+        Put64(archive, 44);  // the size of the rest of the record
+        Put16(archive, 45);
+        Put16(archive, 45);
+        Put32(archive, 0);  // this disk
+        Put32(archive, 0);  // the disk of the directory
+        Put64(archive, count);
+        Put64(archive, count);
+        Put64(archive, central.size());
+        Put64(archive, centralOffset);
+        Put32(archive, 0x07064B50);  // the locator
+        Put32(archive, 0);
+        Put64(archive, recordOffset);
+        Put32(archive, 1);  // disks in all
+    }
+    const std::uint32_t count16 = layout.zip64End ? 0xFFFF : static_cast<std::uint32_t>(count & 0xFFFF);
+    const std::uint32_t all32 = 0xFFFFFFFFu;
     Put32(archive, 0x06054B50);
     Put16(archive, 0);
     Put16(archive, 0);
-    Put16(archive, count);
-    Put16(archive, count);
-    Put32(archive, static_cast<std::uint32_t>(central.size()));
-    Put32(archive, centralOffset);
-    Put16(archive, 0);
-    return archive;
+    Put16(archive, count16);
+    Put16(archive, count16);
+    Put32(archive, layout.zip64End ? all32 : static_cast<std::uint32_t>(central.size()));
+    Put32(archive, layout.zip64End ? all32 : centralOffset);
+    Put16(archive, layout.commentLength >= 0 ? static_cast<std::uint32_t>(layout.commentLength)
+                                             : static_cast<std::uint32_t>(layout.comment.size()));
+    return layout.prefix + archive + layout.comment + layout.trailing;
 }
 
 }  // namespace tolvar_test

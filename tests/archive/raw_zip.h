@@ -36,8 +36,24 @@ inline RawEntry MakeEntry(const std::string& name, const std::string& data = "")
     return e;
 }
 
+// What surrounds the entries: bytes before and after the archive, its comment, zip64 end
+// records, and lies the end record tells.
+struct ZipLayout {
+    long long declaredCount = -1;  // the entry count of the end record; -1 = the truth
+    // Bytes before the archive (a self-extracting program); the archive's offsets still count
+    // from its own start, as when an archive is appended to a program.
+    std::string prefix;
+    std::string comment;            // the archive comment
+    long long commentLength = -1;   // the length the end record gives; -1 = the truth
+    std::string trailing;           // bytes after the comment
+    // A zip64 end record and its locator before the end record, whose own fields then say
+    // 0xFFFF and 0xFFFFFFFF.
+    bool zip64End = false;
+};
+
 // The whole archive. `declaredCount` (-1 = the truth) is the entry count of the end record.
 std::string BuildZip(const std::vector<RawEntry>& entries, long long declaredCount = -1);
+std::string BuildZip(const std::vector<RawEntry>& entries, const ZipLayout& layout);
 
 // Raw deflate of `data` (no zlib header), as zip entries carry it.
 std::string Deflate(const std::string& data);

@@ -102,6 +102,44 @@ TEST_F(UnCompress, HostileNamesAreRefusedAndNothingLandsOutside) {
     EXPECT_EQ(ListTree(target()), std::vector<std::wstring>{L"before.txt"});
 }
 
+// A log line would end at the NUL and lose the part that makes the name hostile.
+TEST_F(UnCompress, ARefusedNameShowsItsNul) {
+    LogCapture log;
+    EXPECT_FALSE(Extract({File(std::string("te\0st/../../escaped.txt", 23), "evil")}));
+    EXPECT_TRUE(log.Contains(std::wstring(kRefusedPrefix) +
+                             L"te\\x00st/../../escaped.txt: the name holds a NUL character" + kCurFileOp))
+        << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(ListTree(target()), std::vector<std::wstring>{});
+}
+
+// The target and each folder below it are held from their creation to the end of the
+// extraction, without delete sharing: while entries are written below them they cannot be
+// renamed away (and so not replaced by a link that leads elsewhere).
+TEST_F(UnCompress, FoldersAreHeldWhileEntriesAreWritten) {
+    struct Mover {
+        std::wstring target;
+        std::vector<DWORD> results;  // one per rename tried: 0 when it succeeded
+        static void OnLine(void* context, LOG_MESSAGE_LEVEL, const wchar_t* line) {
+            auto* self = static_cast<Mover*>(context);
+            if (!line || std::wstring(line).find(L"\\deep\\f6(") == std::wstring::npos) return;
+            for (const wchar_t* folder : {L"", L"\\held", L"\\held\\deep"}) {
+                const std::wstring from = self->target + folder;
+                self->results.push_back(MoveFileW(from.c_str(), (from + L"-moved").c_str()) ? 0 : GetLastError());
+            }
+        }
+    } mover;
+    mover.target = target();
+    std::vector<RawEntry> entries = {File("held/")};
+    for (int i = 1; i <= 8; ++i) entries.push_back(File("held/deep/f" + std::to_string(i), "data"));
+    VxLogger::GetInstance()->SetSink(&Mover::OnLine, &mover);
+    const bool extracted = Extract(entries);
+    VxLogger::GetInstance()->SetSink(nullptr, nullptr);
+    EXPECT_TRUE(extracted);
+    ASSERT_EQ(mover.results.size(), 3u);
+    for (DWORD result : mover.results) EXPECT_EQ(result, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(Read(L"held\\deep\\f8"), "data");
+}
+
 TEST_F(UnCompress, AFileAndAFolderOfOneNameAreRefused) {
     LogCapture log;
     EXPECT_FALSE(Extract({File("dup/"), File("dup", "x")}));
@@ -163,8 +201,13 @@ TEST_F(UnCompress, WithSecurityAttributes) {
     const std::string zip = PutArchive("sa.zip", BuildZip({File("f.txt", "secured")}));
     WriteFileBytes(target() + L"\\f.txt", "old content, longer");
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, FALSE};
+    // A second name of the old file (a hard link) keeps the old content: the file is new.
+    const std::wstring second = root_.File(L"second-name.txt");
+    ASSERT_TRUE(CreateHardLinkW(second.c_str(), (target() + L"\\f.txt").c_str(), nullptr));
     EXPECT_TRUE(ZipCompress::UnCompress(zip.c_str(), TargetA().c_str(), nullptr, &sa));
     EXPECT_EQ(Read(L"f.txt"), "secured");
+    EXPECT_EQ(ReadFileBytes(second), "old content, longer");
+    DeleteFileW(second.c_str());
 }
 
 TEST_F(UnCompress, PasswordsAndOnlyForEncryptedEntries) {
@@ -298,36 +341,52 @@ TEST_F(UnCompress, CountsThatLie) {
     EXPECT_EQ(WrittenOutside(), std::vector<std::wstring>{});
 }
 
-// Bit 11 says UTF-8; without it the name is ANSI. A name without an ANSI form is refused
-// rather than written under a look-alike ("?" or a best-fit character).
+// Bit 11 says UTF-8; without it the name is ANSI. A UTF-8 name is written under its exact
+// Unicode name, with or without an ANSI form (never under a look-alike such as "?" or a
+// best-fit character), after the same checks as any name; a flagged name whose bytes are not
+// UTF-8 is read as ANSI, as an unflagged one.
 TEST_F(UnCompress, Utf8FlaggedNames) {
     ASSERT_EQ(GetACP(), 1252u) << "the cases below assume the Western code page";
-    RawEntry utf8 = File("caf\xC3\xA9.txt", "utf8");
-    utf8.utf8Name = true;
-    RawEntry ansi = File("na\xEFve.txt", "ansi");
-    EXPECT_TRUE(Extract({utf8, ansi}));
-    EXPECT_EQ(Read(L"caf\u00e9.txt"), "utf8");
-    EXPECT_EQ(Read(L"na\u00efve.txt"), "ansi");
-
     struct Case {
         const char* name;
-        const wchar_t* reason;
+        bool utf8;
+        const wchar_t* written;
     };
-    const Case refused[] = {
-        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", L"the name cannot be written in the ANSI code page"},  // no ANSI form
-        {"\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F" "escaped.txt",                              // fullwidth "../"
-         L"the name cannot be written in the ANSI code page"},
-        {"bad\xC3.txt", L"the name is flagged UTF-8 but is not"},
+    const Case cases[] = {
+        {"caf\xC3\xA9.txt", true, L"caf\u00e9.txt"},
+        {"na\xEFve.txt", false, L"na\u00efve.txt"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", true, L"\u65e5\u672c.txt"},                      // no ANSI form
+        {"\xE6\x97\xA5/\xD0\xB6\xD1\x83\xD1\x80.txt", true, L"\u65e5\\\u0436\u0443\u0440.txt"},  // and its folder
+        {"\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F" "escaped.txt", true,  // fullwidth "../": a name, not a path
+         L"\uff0e\uff0e\uff0f" L"escaped.txt"},
+        {"bad\xC3.txt", true, L"bad\u00c3.txt"},  // not UTF-8: the bytes as ANSI
     };
-    for (const Case& c : refused) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        RawEntry e = File(c.name, c.name);
+        e.utf8Name = c.utf8;
+        RemoveTree(target());
+        EXPECT_TRUE(Extract({e}));
+        EXPECT_EQ(Read(c.written), c.name);
+        EXPECT_EQ(WrittenOutside(), std::vector<std::wstring>{});
+    }
+
+    // The decoded name is checked as any other.
+    const char* const refused[] = {
+        "\xE6\x97\xA5/../../escaped.txt",
+        "\xE6\x97\xA5/CON",
+        "\xE6\x97\xA5:stream",
+        "\xE6\x97\xA5\x01.txt",
+    };
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
         LogCapture log;
-        RawEntry e = File(c.name, "x");
+        RawEntry e = File(name, "x");
         e.utf8Name = true;
         RemoveTree(target());
         EXPECT_FALSE(Extract({e}));
         EXPECT_EQ(ListTree(target()), std::vector<std::wstring>{});
-        EXPECT_TRUE(HasLineContaining(log, kRefusedPrefix, std::wstring(L": ") + c.reason + kCurFileOp));
+        EXPECT_TRUE(HasLineStartingWith(log, kRefusedPrefix));
         EXPECT_EQ(WrittenOutside(), std::vector<std::wstring>{});
     }
 }

@@ -12,6 +12,7 @@
 
 #include "support/temp_dir.h"
 #include "tolvar/archive/zip_helper.h"
+#include "vxlogger/vxlogger.h"
 #include "zip_fixture.h"
 
 namespace tolvar_test {
@@ -74,16 +75,67 @@ TEST_F(Interop, WrongPasswordsFail) {
     }
 }
 
-// Python flags its non-ASCII names as UTF-8; they arrive under their ANSI names.
+// Python flags its non-ASCII names as UTF-8; they arrive under their exact names, whether or
+// not the ANSI code page has them.
 TEST_F(Interop, Utf8NamesOfPython) {
     const std::wstring out = work_ + L"\\out\\utf8";
     ASSERT_TRUE(ZipCompress::UnCompress(A(L"archives\\python-utf8.zip").c_str(), Ansi(out).c_str(), nullptr, nullptr));
     EXPECT_EQ(ReadFileBytes(out + L"\\caf\u00e9\\cr\u00e8me.txt"), "br\xc3\xbbl\xc3\xa9" "e\n");
-    // A name beyond the ANSI code page is refused, not written under another name.
-    const std::wstring refusedOut = work_ + L"\\out\\utf8-refused";
-    EXPECT_FALSE(ZipCompress::UnCompress(A(L"archives\\python-cjk.zip").c_str(), Ansi(refusedOut).c_str(), nullptr,
-                                         nullptr));
-    EXPECT_EQ(ListTree(refusedOut), std::vector<std::wstring>{});
+    const std::wstring cjk = work_ + L"\\out\\cjk";
+    EXPECT_TRUE(ZipCompress::UnCompress(A(L"archives\\python-cjk.zip").c_str(), Ansi(cjk).c_str(), nullptr, nullptr));
+    EXPECT_EQ(ListTree(cjk), std::vector<std::wstring>{L"\u65e5\u672c.txt"});
+}
+
+// File links already in the target (Wine shows a Linux file link as a plain file): neither
+// the one to a file outside nor the dangling one is written through.
+TEST_F(Interop, NeverWritesThroughAFileLink) {
+    for (const char* name : {"victim.txt", "dangling.txt"}) {
+        SCOPED_TRACE(name);
+        ZipHelper helper;  // an archive of just that entry
+        const std::string one = A(L"archives\\one-") + name + ".zip";
+        const std::wstring source = work_ + L"\\out\\source-" + Wide(name);
+        WriteFileBytes(source + L"\\" + Wide(name), "written through a link");
+        ASSERT_TRUE(helper.AddFile(Ansi(source + L"\\" + Wide(name)), name).ToZip(one));
+        EXPECT_FALSE(ZipCompress::UnCompress(one.c_str(), A(L"filelinks").c_str(), nullptr, nullptr));
+    }
+    EXPECT_EQ(ListTree(work_ + L"\\outside-files"), std::vector<std::wstring>{L"victim.txt"});
+    EXPECT_EQ(ReadFileBytes(work_ + L"\\outside-files\\victim.txt"), "canary\n");
+}
+
+// AddDir records what is in the folder, never what a link in it leads to.
+TEST_F(Interop, AddDirLeavesLinksOut) {
+    ZipHelper helper;
+    const std::string zip = A(L"made\\linktree.zip");
+    CreateDirectoryW((work_ + L"\\made").c_str(), nullptr);
+    ASSERT_TRUE(helper.AddDir(A(L"linktree"), nullptr).ToZip(zip));
+    std::vector<std::string> names;
+    ASSERT_TRUE(ZipHelper().GetZipFileNameList(zip, names));
+    EXPECT_EQ(names, std::vector<std::string>{"sub\\mine.txt"});
+}
+
+// A folder of the extraction renamed and replaced by a link to outside-race after its sixth
+// file (from the Linux side, which Wine's share modes do not stop): the rest of the entries
+// go to the folder that was held, or are refused; none reaches outside-race.
+TEST_F(Interop, AFolderSwappedForALinkMidwayIsNotFollowed) {
+    struct Swap {
+        std::wstring sixth;
+        std::wstring race;
+        bool swapped = false;
+        static void OnLine(void* context, LOG_MESSAGE_LEVEL, const wchar_t* line) {
+            auto* self = static_cast<Swap*>(context);
+            if (self->swapped || !line || std::wstring(line).find(self->sixth) == std::wstring::npos) return;
+            WriteFileBytes(self->race + L"\\go", "");
+            for (int i = 0; i < 6000 && !PathExists(self->race + L"\\done"); ++i) Sleep(10);  // the helper's move
+            self->swapped = PathExists(self->race + L"\\done");
+        }
+    } swap;
+    swap.race = work_ + L"\\race";
+    swap.sixth = L"\\victim\\f0006(";
+    VxLogger::GetInstance()->SetSink(&Swap::OnLine, &swap);
+    ZipCompress::UnCompress(A(L"archives\\race.zip").c_str(), A(L"race\\target").c_str(), nullptr, nullptr);
+    VxLogger::GetInstance()->SetSink(nullptr, nullptr);
+    ASSERT_TRUE(swap.swapped) << "the Linux side did not swap the folder";
+    EXPECT_EQ(ListTree(work_ + L"\\outside-race"), std::vector<std::wstring>{});
 }
 
 // A link inside the target (a Linux symbolic link here, which Wine shows as a reparse point)

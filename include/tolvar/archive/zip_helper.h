@@ -25,7 +25,8 @@ public:
 
     // Records every file below `folder`, recursively, named by its path with the first
     // strlen(prefix) characters removed (prefix null = the folder with its trailing "\", so
-    // names are relative to it, e.g. "sub\file.txt"). Links to folders are not followed.
+    // names are relative to it, e.g. "sub\file.txt"). The walk goes by handle: links, to
+    // folders or to files, are left out, so no file outside the folder is recorded.
     ZipHelper& AddDir(const std::string& folder, const char* prefix);
 
     // Writes a new archive at `zipPath` with the recorded files, in byte order of their full
@@ -46,15 +47,24 @@ class TOLVAR_API ZipCompress {
 public:
     // Extracts the whole archive below `targetFolder` ("\" is added when it has none; a
     // missing target folder and the folders of entries are created). `password` (null =
-    // none) is used for the encrypted entries only. With `attributes`, every extracted file is
-    // created with those security attributes.
+    // none) is used for the encrypted entries only. With `attributes`, every extracted file
+    // gets their security descriptor. Names flagged UTF-8 are written under their exact
+    // Unicode names (an ANSI form is not needed); a flagged name that is not UTF-8 is read as
+    // ANSI, as an unflagged one. The empty archive (its end record alone) gives true and
+    // writes nothing; when the end record counts fewer entries than the central directory
+    // holds, the directory is followed and a level-3 line says so.
+    //
+    // The target and every folder below it are held open, without delete sharing, until the
+    // extraction ends, and each folder and file is created relative to its held folder as
+    // the entry itself: a link already in the target (to a folder or a file, dangling or not)
+    // is refused, never written through, and a folder swapped for a link is not followed.
     //
     // No entry is written outside the target: a name that is absolute, holds ":" or a drive,
     // leaves the target through "..", has an element Windows would change (a trailing dot or
-    // space) or that names a device, holds a NUL or is longer than 259 characters with the
-    // target, contradicts an earlier entry (a file and a folder of one name), would be written
-    // through a link, or (for names flagged UTF-8) has no ANSI form, is refused with a log
-    // line and ends the extraction with false. An entry whose data outgrow its declared size,
+    // space) or that names a device, holds a NUL (logged as "\x00") or is longer than 259
+    // characters with the target, contradicts an earlier entry (a file and a folder of one
+    // name), or would be written through a link is refused with a log line and ends the
+    // extraction with false. An entry whose data outgrow its declared size,
     // fall short of it or fail the CRC check ends it too, and its partly written file is
     // removed; so does an entry of a method other than stored and deflated. Files extracted
     // before a failure stay. An archive whose entries share their data (a bomb of
