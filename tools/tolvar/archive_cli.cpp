@@ -4,45 +4,20 @@
 
 #include <unzip.h>
 
+#include "core/text_convert.h"
+
 namespace tolvar_cli {
 
+// The library's own code-page rules, so the program decides names exactly as extraction does.
 bool WideToAnsiExact(const std::wstring& wide, std::string& ansi) {
-    ansi.clear();
-    if (wide.empty()) return true;
-    BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                      nullptr, 0, nullptr, &usedDefault);
-    if (n <= 0 || usedDefault) return false;
-    ansi.resize(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), &ansi[0], n,
-                        nullptr, &usedDefault);
-    std::wstring back;
-    return !usedDefault && AnsiToWideExact(ansi, back) && back == wide;
+    return VxTolvar::text_convert::ToAnsiExact(wide, ansi);
 }
-
-namespace {
-bool ToWide(UINT codePage, const std::string& text, std::wstring& wide) {
-    wide.clear();
-    if (text.empty()) return true;
-    const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
-    if (n <= 0) return false;
-    wide.resize(static_cast<size_t>(n));
-    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &wide[0], n);
-    return true;
+bool AnsiToWideExact(const std::string& ansi, std::wstring& wide) {
+    return VxTolvar::text_convert::ToWideExact(ansi, CP_ACP, wide);
 }
-std::wstring ToWideLossy(UINT codePage, const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
-    return wide;
+bool Utf8ToWideExact(const std::string& utf8, std::wstring& wide) {
+    return VxTolvar::text_convert::ToWideExact(utf8, CP_UTF8, wide);
 }
-}  // namespace
-
-bool AnsiToWideExact(const std::string& ansi, std::wstring& wide) { return ToWide(CP_ACP, ansi, wide); }
-bool Utf8ToWideExact(const std::string& utf8, std::wstring& wide) { return ToWide(CP_UTF8, utf8, wide); }
 
 std::wstring FullPath(const std::wstring& path) {
     DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -59,14 +34,14 @@ bool AnsiFullPath(const std::wstring& path, std::string& ansi) {
     return !full.empty() && WideToAnsiExact(full, ansi) && !ansi.empty();
 }
 
-std::string AnsiToUtf8(const std::string& ansi) { return Utf8(ToWideLossy(CP_ACP, ansi)); }
+std::string AnsiToUtf8(const std::string& ansi) { return Utf8(VxTolvar::text_convert::ToWide(ansi, CP_ACP)); }
 
 bool ErrIsConsole() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-std::wstring ArchiveEntry::Text() const { return ToWideLossy(utf8 ? CP_UTF8 : CP_ACP, stored); }
+std::wstring ArchiveEntry::Text() const { return VxTolvar::text_convert::ToWide(stored, utf8 ? CP_UTF8 : CP_ACP); }
 
 namespace {
 constexpr uLong kFlagEncrypted = 1u << 0;
