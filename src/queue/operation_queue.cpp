@@ -2,6 +2,7 @@
 #include <new>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/log.h"
 #include "queue/operation_queue_internal.h"
@@ -64,7 +65,7 @@ void OperationQueueBase::Stop() {
         LogError("OperationQueueBase::Stop", "Stop called from an operation on the queue's own worker, refused");
         return;
     }
-    std::list<Operation> dropped;
+    std::deque<Operation> dropped;
     std::unique_ptr<std::thread> worker;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -88,7 +89,7 @@ void OperationQueueBase::Shutdown() {
         // let go and returns as soon as that operation does, without touching the queue.
         LogError("OperationQueueBase::~OperationQueueBase",
                  "queue destroyed by an operation on its own worker; the worker ends after it");
-        std::list<Operation> dropped;
+        std::deque<Operation> dropped;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_running = false;
@@ -115,31 +116,35 @@ void OperationQueueBase::OnQueuedLocked() {}
 
 void OperationQueueBase::AddOperation(Operation op) {
     if (!op || !m_running) return;
-    // The list node is made outside the lock; only splices (which cannot fail) happen under it.
-    std::list<Operation> node;
+    // Operations pushed out by this one, destroyed after the lock is released (their captures
+    // may call back into the queue): the usual single one, and any more after the maximum was
+    // lowered.
+    Operation displaced;
+    std::vector<Operation> moreDisplaced;  // (an empty std::deque would allocate)
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_running) return;  // stopped since the first look
+    int max = m_maxSize.load();
+    if (max < 1) max = 1;
     try {
-        node.push_back(std::move(op));
+        while (static_cast<int>(m_operations.size()) >= max) {
+            if (displaced) {
+                moreDisplaced.push_back(std::move(m_operations.front()));
+            } else {
+                displaced = std::move(m_operations.front());
+            }
+            m_operations.pop_front();
+        }
+        // On failure the deque is unchanged and `op` still holds the operation.
+        m_operations.push_back(std::move(op));
     } catch (const std::bad_alloc&) {
         LogError("OperationQueueBase::AddOperation", "out of memory, operation dropped");
         return;
     }
-    std::list<Operation> displaced;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_running) return;  // stopped since the first look
-        int max = m_maxSize.load();
-        if (max < 1) max = 1;
-        while (static_cast<int>(m_operations.size()) >= max) {
-            displaced.splice(displaced.end(), m_operations, m_operations.begin());
-        }
-        m_operations.splice(m_operations.end(), node);
-        OnQueuedLocked();
-        if (m_workerWaiting) {
-            m_workerWaiting = false;  // one signal per wait is enough
-            SetEvent(m_wakeEvent.get());
-        }
+    OnQueuedLocked();
+    if (m_workerWaiting) {
+        m_workerWaiting = false;  // one signal per wait is enough
+        SetEvent(m_wakeEvent.get());
     }
-    // The dropped operations are destroyed here, without running and outside the lock.
 }
 
 int OperationQueueBase::GetMaxQueueSize() { return m_maxSize.load(); }

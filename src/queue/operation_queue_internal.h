@@ -12,7 +12,7 @@
 #include <windows.h>
 
 #include <atomic>
-#include <list>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -64,7 +64,10 @@ protected:
     // True on this queue's worker thread (inside DealQueue).
     bool OnWorkerThread() const;
 
-    std::list<Operation> m_operations;  // oldest first
+    // Pending operations, oldest first. A deque, not a list: it allocates a block per few
+    // dozen operations instead of a node per operation, and a heap call costs more than the
+    // rest of AddOperation and the worker's turn together under Wine.
+    std::deque<Operation> m_operations;
     std::mutex m_mutex;
     win::UniqueHandle m_wakeEvent;  // auto-reset
     std::unique_ptr<std::thread> m_thread;

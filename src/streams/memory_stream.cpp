@@ -25,6 +25,29 @@ constexpr unsigned int kReadNoShareMode = 0;
 // reallocation of large blocks copies more slowly, and it copies only the content.
 memory_stream_internal::Allocator g_allocator = {&std::malloc, &std::free};
 
+// Copies `n` bytes that may overlap. The binary encoding moves mostly values and short strings
+// of up to 16 bytes, for which a library call costs more than the copy: those are moved inline,
+// as the first and the last 4 or 8 bytes (overlapping), every load before the first store.
+inline void MoveBytes(void* to, const void* from, size_t n) {
+    auto* out = static_cast<unsigned char*>(to);
+    const auto* in = static_cast<const unsigned char*>(from);
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + n - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+    } else {
+        std::memmove(to, from, n);
+    }
+}
+
 }  // namespace
 
 namespace memory_stream_internal {
@@ -182,7 +205,7 @@ unsigned int MemoryrStream::Read(void* buffer, unsigned int count) {
     if (!buffer || position_ < 0 || position_ >= size_) return 0;
     const long long left = size_ - position_;
     const unsigned int n = left < count ? static_cast<unsigned int>(left) : count;
-    std::memmove(buffer, memory_ + position_, n);
+    MoveBytes(buffer, memory_ + position_, n);
     position_ += n;
     return n;
 }
@@ -207,7 +230,7 @@ unsigned int MemoryrStream::Write(const void* buffer, unsigned int count) {
         if (position_ > size_ && attachedLength_ == 0) std::memset(memory_ + size_, 0, static_cast<size_t>(position_ - size_));
         size_ = end;
     }
-    std::memmove(memory_ + position_, source, count);
+    MoveBytes(memory_ + position_, source, count);
     position_ = end;
     return count;
 }

@@ -8,7 +8,7 @@
 namespace VxTolvar {
 namespace stream_codec {
 
-class StreamSink : public portable::ByteSink {
+class StreamSink final : public portable::ByteSink {
 public:
     explicit StreamSink(Stream& stream) : stream_(stream) {}
     void Put(const void* data, size_t size) override;
@@ -17,7 +17,7 @@ private:
     Stream& stream_;
 };
 
-class StreamSource : public portable::ByteSource {
+class StreamSource final : public portable::ByteSource {
 public:
     explicit StreamSource(Stream& stream) : stream_(stream) {}
     size_t Get(void* data, size_t size) override;

@@ -166,13 +166,77 @@ private:
     unsigned oddLengths_ = 0;
 };
 
+// ---- single values (inline: on the path of every value) ------------------------------------
+inline bool BinaryEncoder::Bytes(const char* data, size_t size) {
+    if (size > kMaxEncodedBytes) return false;
+    UInt32(static_cast<uint32_t>(size));
+    if (size) sink_.Put(data, size);
+    return true;
+}
+
+inline bool BinaryDecoder::Exact(void* data, size_t size) {
+    size_t done = 0;
+    auto* bytes = static_cast<unsigned char*>(data);
+    // A source may hand over less than asked before its end (a pipe): ask again until it
+    // gives nothing.
+    while (done < size) {
+        size_t got = source_.Get(bytes + done, size - done);
+        if (got == 0) break;
+        done += got;
+    }
+    if (done == size) return true;
+    return Fail();
+}
+
+inline bool BinaryDecoder::UInt32(uint32_t& value) {
+    unsigned char bytes[4];
+    value = 0;
+    if (!Exact(bytes, 4)) return false;
+    value = LoadBigEndian32(bytes);
+    return true;
+}
+
+inline bool BinaryDecoder::UInt64(uint64_t& value) {
+    unsigned char bytes[8];
+    value = 0;
+    if (!Exact(bytes, 8)) return false;
+    value = LoadBigEndian64(bytes);
+    return true;
+}
+
+inline bool BinaryDecoder::Count(size_t& count) {
+    uint32_t raw = 0;
+    count = 0;
+    if (!UInt32(raw)) return false;
+    const auto signedCount = static_cast<int32_t>(raw);
+    count = signedCount < 1 ? 0 : static_cast<size_t>(signedCount);
+    return true;
+}
+
+inline bool BinaryDecoder::Bytes(std::string& out) {
+    out.clear();
+    size_t length = 0;
+    if (!Count(length)) return false;
+    // Read straight into `out`, growing it a step at a time as the bytes arrive.
+    while (out.size() < length) {
+        const size_t done = out.size();
+        const size_t n = length - done < kReadStep ? length - done : kReadStep;
+        out.resize(done + n);
+        if (!Exact(&out[done], n)) {
+            out.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
 // ---- templates -----------------------------------------------------------------------------
 template <typename Char>
 bool BinaryEncoder::Utf16(const Char* units, size_t count) {
     static_assert(sizeof(Char) == 2, "UTF-16 code units");
     if (count > kMaxEncodedUnits) return false;
     UInt32(static_cast<uint32_t>(count * 2));
-    unsigned char chunk[4096];
+    unsigned char chunk[1024];  // small enough to need no stack probe
     size_t done = 0;
     while (done < count) {
         size_t n = count - done < sizeof(chunk) / 2 ? count - done : sizeof(chunk) / 2;
@@ -229,18 +293,21 @@ bool BinaryDecoder::Utf16(std::basic_string<Char>& out) {
     }
     if (static_cast<int32_t>(bytes) < 1) return true;
     const size_t units = bytes / 2;
-    unsigned char chunk[4096];
-    std::basic_string<Char> text;
-    while (text.size() < units) {
-        const size_t done = text.size();
-        const size_t n = units - done < sizeof(chunk) / 2 ? units - done : sizeof(chunk) / 2;
-        if (!Exact(chunk, n * 2)) return false;
-        text.resize(done + n);
+    // The big-endian units are read straight into `out`, a step at a time as they arrive, and
+    // turned into host order where they lie.
+    while (out.size() < units) {
+        const size_t done = out.size();
+        const size_t n = units - done < kReadStep / 2 ? units - done : kReadStep / 2;
+        out.resize(done + n);
+        unsigned char* raw = reinterpret_cast<unsigned char*>(&out[done]);
+        if (!Exact(raw, n * 2)) {
+            out.clear();
+            return false;
+        }
         for (size_t i = 0; i < n; ++i) {
-            text[done + i] = static_cast<Char>((static_cast<uint16_t>(chunk[2 * i]) << 8) | chunk[2 * i + 1]);
+            out[done + i] = static_cast<Char>((static_cast<uint16_t>(raw[2 * i]) << 8) | raw[2 * i + 1]);
         }
     }
-    out.swap(text);
     return true;
 }
 

@@ -27,12 +27,6 @@ long long GrowthCapacity(long long needed, long long capacity) {
     return RoundUp(target);
 }
 
-long long WriteEnd(long long position, unsigned int count) {
-    if (count == 0 || position < 0 || position > kMaxContentEnd) return -1;
-    const long long end = position + static_cast<long long>(count);
-    return end > kMaxContentEnd ? -1 : end;
-}
-
 int CompareContent(const char* content, size_t size, const char* text, size_t textLength,
                    bool ignoreCase) {
     const auto* a = reinterpret_cast<const unsigned char*>(content);

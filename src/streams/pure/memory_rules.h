@@ -26,8 +26,13 @@ long long RequestedCapacity(long long requested, long long size);
 long long GrowthCapacity(long long needed, long long capacity);
 
 // The end offset of writing `count` bytes at `position`, or -1 when the write is refused: no
-// bytes, a negative position, or an end past kMaxContentEnd (it would wrap at 2^32).
-long long WriteEnd(long long position, unsigned int count);
+// bytes, a negative position, or an end past kMaxContentEnd (it would wrap at 2^32). Inline:
+// it is on the path of every small write.
+inline long long WriteEnd(long long position, unsigned int count) {
+    if (count == 0 || position < 0 || position > kMaxContentEnd) return -1;
+    const long long end = position + static_cast<long long>(count);
+    return end > kMaxContentEnd ? -1 : end;
+}
 
 // The content (followed by one zero byte) against `text` (followed by its terminator), byte by
 // byte as memcmp does, with ASCII letters folded when `ignoreCase`; never reads past either.
