@@ -223,7 +223,8 @@ namespace {
 // Opens the entry `path` names as itself, for changing its access list: the folder holding
 // it is the caller's and is followed as given; the entry is opened relative to that folder
 // and refused when it is a link (or its handle is not folder\name, which is all that shows a
-// followed link under Wine). A drive root, which cannot be a link, is opened by name.
+// followed link under Wine). A root (C:\, \\server\share), which cannot be a link, is opened by
+// name.
 DWORD OpenEntryForDacl(const std::wstring& path, win::UniqueHandle& out) {
     if (path.empty() || portable::HasEmbeddedNul(path)) return ERROR_INVALID_NAME;
     std::vector<wchar_t> buffer(files_detail::kPathChars);
@@ -233,18 +234,19 @@ DWORD OpenEntryForDacl(const std::wstring& path, win::UniqueHandle& out) {
         length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
     }
     if (length == 0 || length >= buffer.size()) return ERROR_INVALID_NAME;
-    const std::wstring full(buffer.data(), length);
-    const size_t cut = full.find_last_of(L'\\');
-    if (cut == std::wstring::npos) return ERROR_INVALID_NAME;
-    const std::wstring name = full.substr(cut + 1);
+    std::wstring full(buffer.data(), length);
     const ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    if (name.empty()) {
+    if (PathIsRootW(full.c_str())) {
         win::UniqueFile root(CreateFileW(full.c_str(), WRITE_DAC, share, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!root) return GetLastError();
         out.reset(root.release());
         return ERROR_SUCCESS;
     }
+    while (full.size() > 1 && full.back() == L'\\') full.pop_back();  // "dir\" names dir itself
+    const size_t cut = full.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut + 1 == full.size()) return ERROR_INVALID_NAME;
+    const std::wstring name = full.substr(cut + 1);
     std::wstring folderPath = full.substr(0, cut);
     if (folderPath.empty() || folderPath.back() == L':') folderPath += L'\\';
     dir_handle::HeldFolder folder;

@@ -346,6 +346,7 @@ TEST(ConfinedOpensAgainstLinks, SetFilePermissionToEveryoneLeavesALinksTargetAlo
     ASSERT_FALSE(fileBefore.empty());
     FileUtils::SetFilePermissionToEveryone(dir.File(L"file-link.txt").c_str());
     FileUtils::SetFilePermissionToEveryone(dir.File(L"folder-link").c_str());
+    FileUtils::SetFilePermissionToEveryone(dir.File(L"folder-link\\").c_str());
     EXPECT_EQ(Narrow(DaclText(target)), Narrow(fileBefore));
     EXPECT_EQ(Narrow(DaclText(outside.folder)), Narrow(folderBefore));
     // A plain file beside them is changed: the check above could see a change.
@@ -355,6 +356,11 @@ TEST(ConfinedOpensAgainstLinks, SetFilePermissionToEveryoneLeavesALinksTargetAlo
     EXPECT_EQ(plainBefore, fileBefore);  // the same starting point as the target
     FileUtils::SetFilePermissionToEveryone(plain.c_str());
     EXPECT_NE(Narrow(DaclText(plain)), Narrow(plainBefore));
+    const std::wstring folder = dir.File(L"plain-folder");
+    ASSERT_TRUE(tolvar_test::MakeDirs(folder));
+    const std::wstring folderBeforeChange = DaclText(folder);
+    FileUtils::SetFilePermissionToEveryone((folder + L"\\").c_str());
+    EXPECT_NE(Narrow(DaclText(folder)), Narrow(folderBeforeChange));
 }
 
 }  // namespace
