@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "files/pure/path_rules.h"
+
 namespace VxTolvar {
 namespace dir_handle {
 
@@ -159,6 +161,56 @@ DWORD HeldFolder::Open(const std::wstring& path, HeldFolder& out, ACCESS_MASK ri
     // Under Wine only the name's attributes show a folder link; its handle is the target.
     if (nameAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kErrorLinkRefused;
     return Adopt(std::move(handle), facts, out);
+}
+
+DWORD HeldFolder::OpenRoot(const std::wstring& path, HeldFolder& out, ACCESS_MASK rights, ULONG share) {
+    if (path.empty() || path.find(L'\0') != std::wstring::npos) return ERROR_INVALID_NAME;
+    win::UniqueFile file(CreateFileW(path.c_str(), kFolderRights | rights, share, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return GetLastError();
+    win::UniqueHandle handle(file.release());
+    HandleFacts facts;
+    if (DWORD e = QueryFacts(handle.get(), facts)) return e;
+    // Opened this way a link has been followed already; a folder that stays a reparse point
+    // when opened (a cloud placeholder) is still the root the caller named.
+    facts.attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT);
+    return Adopt(std::move(handle), facts, out);
+}
+
+DWORD HeldFolder::OpenFolderPath(const std::vector<std::wstring>& elements, HeldFolder& out, bool create) const {
+    HeldFolder level;
+    const HeldFolder* parent = this;
+    if (elements.empty()) return ERROR_INVALID_NAME;
+    for (const std::wstring& name : elements) {
+        HeldFolder next;
+        DWORD e = create ? parent->CreateFolder(name, next) : parent->OpenFolder(name, next);
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_DIRECTORY) e = ERROR_PATH_NOT_FOUND;
+        if (e) return e;
+        level = std::move(next);
+        parent = &level;
+    }
+    out = std::move(level);
+    return ERROR_SUCCESS;
+}
+
+DWORD OpenFileBelow(const std::wstring& root, const std::wstring& relative, ACCESS_MASK access, ULONG share,
+                    ULONG disposition, win::UniqueHandle& out, bool createFolders, DWORD attributes) {
+    std::vector<std::wstring> elements;
+    if (!portable::SplitRelativeElements(relative, elements)) return ERROR_INVALID_NAME;
+    for (const std::wstring& element : elements) {
+        if (!IsPlainName(element)) return ERROR_INVALID_NAME;
+    }
+    const std::wstring name = elements.back();
+    elements.pop_back();
+    HeldFolder top;
+    if (DWORD e = HeldFolder::OpenRoot(root, top)) return e;
+    HeldFolder below;
+    const HeldFolder* folder = &top;
+    if (!elements.empty()) {
+        if (DWORD e = top.OpenFolderPath(elements, below, createFolders)) return e;
+        folder = &below;
+    }
+    return folder->OpenFile(name, access, share, disposition, out, attributes);
 }
 
 DWORD HeldFolder::OpenEntry(const std::wstring& name, ACCESS_MASK access, ULONG share, win::UniqueHandle& out,

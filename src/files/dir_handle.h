@@ -68,6 +68,19 @@ public:
     // with ERROR_DIRECTORY when it is not a folder. `rights` are added to kFolderRights.
     static DWORD Open(const std::wstring& path, HeldFolder& out, ACCESS_MASK rights = 0, ULONG share = kFolderShare);
 
+    // Opens `path` (a Win32 path) as the root of a confined walk: the path is the caller's own
+    // and is followed as given, links in it included; what lies below it is then reached
+    // relative to the folder it led to. ERROR_DIRECTORY when that is not a folder.
+    static DWORD OpenRoot(const std::wstring& path, HeldFolder& out, ACCESS_MASK rights = 0,
+                          ULONG share = kFolderShare);
+
+    // Holds the folder that `elements` (plain names, outermost first) lead to below this one,
+    // each level opened relative to the level above it (made when missing with `create`) and
+    // refused when it is a link or not parent\name. A level that is missing or not a folder
+    // gives ERROR_PATH_NOT_FOUND, as a Win32 open of the whole path would; no elements give
+    // ERROR_INVALID_NAME.
+    DWORD OpenFolderPath(const std::vector<std::wstring>& elements, HeldFolder& out, bool create = false) const;
+
     // Opens the existing child folder `name`, refusing a link (kErrorLinkRefused, also when
     // the listing-free check of the handle shows one) and anything that is not parent\name.
     DWORD OpenFolder(const std::wstring& name, HeldFolder& out, ACCESS_MASK rights = 0,
@@ -117,6 +130,16 @@ private:
     win::UniqueHandle handle_;
     std::wstring name_;
 };
+
+// Opens the file `relative` names below the folder `root` without following a link anywhere
+// below the root: `relative` is split as the Win32 path functions read it (both "\" and "/"
+// separate; a ".." element is refused with ERROR_INVALID_NAME), every folder level is opened
+// relative to the one above it (made when missing with `createFolders`), and the file with
+// HeldFolder::OpenFile(`disposition`). A link at any level is refused (kErrorLinkRefused or
+// kErrorNotThisEntry). The root itself is followed as given (HeldFolder::OpenRoot).
+DWORD OpenFileBelow(const std::wstring& root, const std::wstring& relative, ACCESS_MASK access, ULONG share,
+                    ULONG disposition, win::UniqueHandle& out, bool createFolders = false,
+                    DWORD attributes = FILE_ATTRIBUTE_NORMAL);
 
 // Opens `path` (a Win32 path) as the entry itself (FILE_FLAG_OPEN_REPARSE_POINT), link or
 // not, and says what the handle shows; `nameAttributes` gets what the name's own attributes show

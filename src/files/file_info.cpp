@@ -13,6 +13,7 @@
 #include "core/text_convert.h"
 #include "core/version_resource.h"
 #include "core/win_handles.h"
+#include "files/dir_handle.h"
 #include "files/files_internal.h"
 #include "files/pure/path_rules.h"
 #include "files/pure/version_rules.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr long long kUnixEpochAsFileTime = 116444736000000000LL;  // 1970-01-01 in 100 ns steps
 constexpr long long kFileTimeStepsPerSecond = 10000000LL;
+constexpr DWORD kCopyChunk = 64 * 1024;
 
 bool IsFolder(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -52,6 +54,27 @@ bool LastWriteSeconds(const char* path, long long& seconds) {
 // Strict UTF-8 to UTF-16: false for invalid input.
 bool Utf8ToWideStrict(const std::string& text, std::wstring& wide) {
     return VxTolvar::text_convert::ToWideExact(text, CP_UTF8, wide);
+}
+
+// Copies the contents of `in` to `out` and gives `out` the source's last-write time and
+// attributes, as CopyFile does.
+bool CopyOpenFile(HANDLE in, HANDLE out) {
+    FILE_BASIC_INFO source = {};
+    if (!GetFileInformationByHandleEx(in, FileBasicInfo, &source, sizeof source)) return false;
+    std::vector<char> buffer(kCopyChunk);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in, buffer.data(), kCopyChunk, &got, nullptr)) return false;
+        if (got == 0) break;
+        DWORD written = 0;
+        if (!WriteFile(out, buffer.data(), got, &written, nullptr) || written != got) return false;
+    }
+    FILE_BASIC_INFO target = {};  // zero times are left as they are
+    target.LastWriteTime = source.LastWriteTime;
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    target.FileAttributes = (source.FileAttributes & kept) ? (source.FileAttributes & kept) : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(out, FileBasicInfo, &target, sizeof target) != FALSE;
 }
 
 std::string CommDir(const wchar_t* product) {
@@ -122,17 +145,30 @@ bool CopyFileFunc(const std::string& sourceFolder, const std::string& targetFold
         if (!portable::IsContainedRelativePath(relativePath) || portable::HasEmbeddedNul(sourceFolder) ||
             portable::HasEmbeddedNul(targetFolder))
             return false;
-        const std::string source = sourceFolder + "\\" + relativePath;
-        if (!PathFileExistsA(source.c_str())) return false;
-        if (!PathFileExistsA(targetFolder.c_str()) && !CreateDirectoryA(targetFolder.c_str(), nullptr)) return false;
-        // Every intermediate folder in order, at separators of either kind: a "/" further on
-        // must not hide an earlier "\" (FindPathSeparator would jump to it).
-        for (size_t at = relativePath.find_first_of("\\/"); at != std::string::npos;
-             at = relativePath.find_first_of("\\/", at + 1)) {
-            const std::string folder = targetFolder + "\\" + relativePath.substr(0, at);
-            if (!PathFileExistsA(folder.c_str()) && !CreateDirectoryA(folder.c_str(), nullptr)) return false;
+        const std::wstring relative = VxTolvar::text_convert::AnsiToWide(relativePath);
+        const std::wstring from = VxTolvar::text_convert::AnsiToWide(sourceFolder);
+        const std::wstring to = VxTolvar::text_convert::AnsiToWide(targetFolder);
+        if (relative.empty() || from.empty() || to.empty()) return false;
+        // Both ends are reached below their folders one level at a time, each level relative
+        // to the one above it: a folder or file on either side that is a link (or is swapped
+        // for one meanwhile) is refused, so nothing is read or written through a link.
+        win::UniqueHandle in;
+        if (VxTolvar::dir_handle::OpenFileBelow(from, relative, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN, in)) {
+            return false;
         }
-        return CopyFileA(source.c_str(), (targetFolder + "\\" + relativePath).c_str(), FALSE) != FALSE;
+        if (!PathFileExistsA(targetFolder.c_str()) && !CreateDirectoryA(targetFolder.c_str(), nullptr)) return false;
+        // The source is held without write sharing, so a target that is the source itself (the
+        // same folders, a hard link) cannot be opened for writing and is never truncated.
+        win::UniqueHandle out;
+        if (VxTolvar::dir_handle::OpenFileBelow(to, relative, GENERIC_WRITE | DELETE, 0, FILE_OVERWRITE_IF, out,
+                                                true)) {
+            return false;
+        }
+        if (!CopyOpenFile(in.get(), out.get())) {
+            VxTolvar::dir_handle::DeleteByHandle(out.get());  // no half copy stays, as with CopyFile
+            return false;
+        }
+        return true;
     });
 }
 

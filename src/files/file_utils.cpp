@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/version_resource.h"
 #include "core/win_handles.h"
+#include "files/dir_handle.h"
 #include "files/files_internal.h"
 #include "files/pure/file_rules.h"
 #include "files/pure/path_rules.h"
@@ -217,6 +218,49 @@ void FileUtils::GetFolderAllFile(const std::wstring& folder, std::vector<std::ws
                 [&] { files_detail::ListFolderFiles(folder, files, nullptr); });
 }
 
+namespace {
+
+// Opens the entry `path` names as itself, for changing its access list: the folder holding
+// it is the caller's and is followed as given; the entry is opened relative to that folder
+// and refused when it is a link (or its handle is not folder\name, which is all that shows a
+// followed link under Wine). A root (C:\, \\server\share), which cannot be a link, is opened by
+// name.
+DWORD OpenEntryForDacl(const std::wstring& path, win::UniqueHandle& out) {
+    if (path.empty() || portable::HasEmbeddedNul(path)) return ERROR_INVALID_NAME;
+    std::vector<wchar_t> buffer(files_detail::kPathChars);
+    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length >= buffer.size()) {
+        buffer.resize(length);
+        length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    }
+    if (length == 0 || length >= buffer.size()) return ERROR_INVALID_NAME;
+    std::wstring full(buffer.data(), length);
+    const ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    if (PathIsRootW(full.c_str())) {
+        win::UniqueFile root(CreateFileW(full.c_str(), WRITE_DAC, share, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!root) return GetLastError();
+        out.reset(root.release());
+        return ERROR_SUCCESS;
+    }
+    while (full.size() > 1 && full.back() == L'\\') full.pop_back();  // "dir\" names dir itself
+    const size_t cut = full.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut + 1 == full.size()) return ERROR_INVALID_NAME;
+    const std::wstring name = full.substr(cut + 1);
+    std::wstring folderPath = full.substr(0, cut);
+    if (folderPath.empty() || folderPath.back() == L':') folderPath += L'\\';
+    dir_handle::HeldFolder folder;
+    if (DWORD e = dir_handle::HeldFolder::OpenRoot(folderPath, folder)) return e;
+    dir_handle::HandleFacts facts;
+    win::UniqueHandle entry;
+    if (DWORD e = folder.OpenEntry(name, WRITE_DAC, share, entry, facts)) return e;
+    if (facts.IsLink()) return dir_handle::kErrorLinkRefused;
+    out = std::move(entry);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 void FileUtils::SetFilePermissionToEveryone(const wchar_t* path) {
     if (!path) return;
     win::UniqueLocal acl = files_detail::EveryoneFullAccessAcl();
@@ -225,7 +269,12 @@ void FileUtils::SetFilePermissionToEveryone(const wchar_t* path) {
     if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
         !SetSecurityDescriptorDacl(&descriptor, TRUE, static_cast<PACL>(acl.get()), FALSE))
         return;
-    SetFileSecurityW(path, DACL_SECURITY_INFORMATION, &descriptor);
+    // Applied through the handle that was checked, never by name again: a name swapped for a
+    // link in between would hand the access list to the link's target. SetKernelObjectSecurity
+    // replaces the list as given, as SetFileSecurityW does (no inherited entries are merged in).
+    win::UniqueHandle entry;
+    if (OpenEntryForDacl(path, entry) != ERROR_SUCCESS) return;
+    SetKernelObjectSecurity(entry.get(), DACL_SECURITY_INFORMATION, &descriptor);
 }
 
 bool FileUtils::IsFileUnicode(const std::string& path) {

@@ -8,6 +8,8 @@
 
 #include "core/log.h"
 #include "core/win_handles.h"
+#include "files/dir_handle.h"
+#include "files/pure/file_rules.h"
 #include "tolvar/files/file_primitives.h"
 #include "streams/pure/file_item_record.h"
 #include "streams/pure/relative_path.h"
@@ -174,20 +176,25 @@ HandleSimpleFile::~HandleSimpleFile() { Close(); }
 bool HandleSimpleFile::Open(unsigned int mode) {
     if (stream_) return true;
     return Guarded("VxTolvar::HandleSimpleFile::Open", false, [&] {
-        void* handle = INVALID_HANDLE_VALUE;
-        if (portable::StaysBelowRoot(item_.RelativeName)) {
-            handle = FileOpen(rootPath_ + item_.RelativeName, mode);
-        } else {
-            SetLastError(ERROR_INVALID_NAME);
+        // The item's name is walked below the root one level at a time, each level opened
+        // relative to the one above it: a folder or file of the item that is a link (or was
+        // swapped for one) is refused instead of leading outside the root.
+        win::UniqueHandle handle;
+        DWORD error = ERROR_INVALID_NAME;
+        const portable::OpenMode decoded = portable::DecodeOpenMode(mode);
+        if (!decoded.valid) {
+            error = ERROR_INVALID_PARAMETER;
+        } else if (portable::StaysBelowRoot(item_.RelativeName)) {
+            error = dir_handle::OpenFileBelow(rootPath_, item_.RelativeName, decoded.access, decoded.share,
+                                              decoded.create ? FILE_OVERWRITE_IF : FILE_OPEN, handle);
         }
-        if (handle == INVALID_HANDLE_VALUE) {
-            lastErrorCode_ = GetLastError();
+        if (error != ERROR_SUCCESS) {
+            lastErrorCode_ = error;
             lastErrorMessage_ = SysErrorMessageW(lastErrorCode_);
             return false;
         }
-        win::UniqueFile owner(handle);
-        stream_ = new OwnedHandleStream(handle);
-        owner.release();  // the stream holds it now; Close closes it
+        stream_ = new OwnedHandleStream(handle.get());
+        handle.release();  // the stream holds it now; Close closes it
         return true;
     });
 }

@@ -76,7 +76,7 @@ TEST(DeleteTrees, DeletePathFilesRemovesReadOnlyAndHiddenEntries) {
     EXPECT_EQ(DeletePathFiles(dir.File(L"missing")), 0);
 }
 
-TEST(DeleteTrees, DeleteDirectoryRemovesEverythingThroughTheShell) {
+TEST(DeleteTrees, DeleteDirectoryRemovesReadOnlyAndHiddenEntriesSilently) {
     TempDir dir;
     const std::wstring root = dir.File(L"tree");
     LayOutTree(root, true);
@@ -141,11 +141,12 @@ void ExpectLinksHandled(const files_test::LinkTree& tree, int result, bool hasRe
     EXPECT_EQ(files_test::CanaryFiles(), files_test::ExpectedCanaryFiles());  // nothing outside the tree
     for (const std::wstring& file : RegularFiles(tree.root)) EXPECT_FALSE(PathExists(file)) << Narrow(file);
     EXPECT_FALSE(PathExists(tree.root + L"\\sub\\deeper"));
-    // Windows removes a link with RemoveDirectoryW; Wine's follows it and refuses (the target
-    // is not empty), so there the links and the folders holding them stay.
+    // Windows removes each link through its own handle. Under Wine a Linux link's handle is its
+    // target (only the handle's name tells), so the walk refuses to touch the links and they
+    // stay, and so do the folders holding them.
     if (tolvar_test::RunningUnderWine()) {
         EXPECT_TRUE(PathExists(tree.root + L"\\sub\\loop"));
-        GTEST_SKIP() << "Wine: RemoveDirectoryW follows a link instead of removing it, so the links stay";
+        GTEST_SKIP() << "Wine: every handle of a Linux link is its target, so the walk leaves the links in place";
     }
     EXPECT_FALSE(PathExists(tree.root));
     if (hasResult) {

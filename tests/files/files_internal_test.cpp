@@ -12,6 +12,9 @@
 #include "support/temp_dir.h"
 #include "support/wine.h"
 #include "tolvar/files/directory_ops.h"
+#include "tolvar/files/file_info.h"
+#include "tolvar/files/file_utils.h"
+#include "tolvar/streams/file_item.h"
 #include "unix_side.h"
 
 namespace {
@@ -204,6 +207,160 @@ TEST(ListingsAgainstLinks, FileLinksAreListedFolderLinksAreNotEntered) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::wstring>{tree + L"\\file-link.txt", tree + L"\\plain.txt"}));
     EXPECT_EQ(tolvar_test::ReadFileBytes(dir.File(L"outside\\target.txt")), "t");
+}
+
+}  // namespace
+
+// ---- opens confined below a root, against links made from the other side ----------------------
+
+namespace {
+
+using tolvar_test::Narrow;
+
+// outside\secret.txt and outside\victim.txt, which no confined open may read or change.
+struct Outside {
+    explicit Outside(const TempDir& dir) : folder(dir.File(L"outside")) {
+        EXPECT_TRUE(WriteFileBytes(folder + L"\\secret.txt", "secret"));
+        EXPECT_TRUE(WriteFileBytes(folder + L"\\victim.txt", "victim"));
+    }
+    void ExpectIntact(const std::string& what) const {
+        EXPECT_EQ(ReadFileBytes(folder + L"\\secret.txt"), "secret") << what;
+        EXPECT_EQ(ReadFileBytes(folder + L"\\victim.txt"), "victim") << what;
+    }
+    std::wstring folder;
+};
+
+// A link is refused as one (Windows sees the link) or as a handle that is not the entry
+// (Wine opens the target and only the handle's name tells).
+void ExpectRefusedAsLink(unsigned int code, const std::string& what) {
+    EXPECT_TRUE(code == ERROR_CANT_ACCESS_FILE || code == ERROR_CANT_RESOLVE_FILENAME) << what << ": " << code;
+}
+
+TEST(ConfinedOpensAgainstLinks, HandleSimpleFileRefusesLinksBelowItsRootInEveryMode) {
+    const std::string unavailable = files_test::LinksUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    TempDir dir;
+    Outside outside(dir);
+    const std::wstring root = dir.File(L"root");
+    ASSERT_TRUE(WriteFileBytes(root + L"\\sub\\plain.txt", "plain"));
+    ASSERT_TRUE(files_test::MakeLink(root + L"\\dlink", outside.folder, true));
+    ASSERT_TRUE(files_test::MakeLink(root + L"\\flink.txt", outside.folder + L"\\secret.txt", false));
+    ASSERT_TRUE(files_test::MakeLink(root + L"\\sub\\flink.txt", outside.folder + L"\\victim.txt", false));
+    for (const wchar_t* name : {L"dlink\\secret.txt", L"flink.txt", L"sub\\flink.txt", L"sub/../dlink/victim.txt",
+                                L"dlink/victim.txt"}) {
+        // read, write, both, both with sharing, create (which would truncate)
+        for (unsigned int mode : {0x0u, 0x1u, 0x2u, 0x42u, 0xFFFFu}) {
+            const std::string what = Narrow(name) + " mode " + std::to_string(mode);
+            SimpleFileItem item;
+            item.RelativeName = name;
+            HandleSimpleFile file(root, item);
+            EXPECT_FALSE(file.Open(mode)) << what;
+            EXPECT_EQ(file.GetHandleStream(), nullptr) << what;
+            if (std::wstring(name).find(L"..") == std::wstring::npos) ExpectRefusedAsLink(file.GetLastErrorCode(), what);
+        }
+    }
+    outside.ExpectIntact("HandleSimpleFile");
+    // The plain entries below the root still open, and a file is still made where none was.
+    SimpleFileItem plain;
+    plain.RelativeName = L"sub\\plain.txt";
+    HandleSimpleFile reader(root, plain);
+    ASSERT_TRUE(reader.Open(0));
+    char bytes[8] = {};
+    EXPECT_EQ(reader.GetHandleStream()->Read(bytes, sizeof bytes), 5u);
+    EXPECT_EQ(std::string(bytes, 5), "plain");
+    SimpleFileItem fresh;
+    fresh.RelativeName = L"sub/fresh.txt";
+    HandleSimpleFile writer(root, fresh);
+    ASSERT_TRUE(writer.Open(0xFFFF));
+    EXPECT_EQ(writer.GetHandleStream()->Write("new", 3), 3u);
+    writer.Close();
+    EXPECT_EQ(ReadFileBytes(root + L"\\sub\\fresh.txt"), "new");
+    SimpleFileItem missingFolder;
+    missingFolder.RelativeName = L"nowhere\\x.txt";
+    HandleSimpleFile absent(root, missingFolder);
+    EXPECT_FALSE(absent.Open(0));
+    EXPECT_EQ(absent.GetLastErrorCode(), static_cast<unsigned int>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(ConfinedOpensAgainstLinks, CopyFileFuncNeitherReadsNorWritesThroughLinks) {
+    const std::string unavailable = files_test::LinksUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    TempDir dir;
+    Outside outside(dir);
+    const std::wstring source = dir.File(L"src");
+    const std::wstring target = dir.File(L"dst");
+    ASSERT_TRUE(WriteFileBytes(source + L"\\plain.txt", "plain"));
+    ASSERT_TRUE(WriteFileBytes(source + L"\\wd\\victim.txt", "overwritten"));
+    ASSERT_TRUE(WriteFileBytes(source + L"\\wf.txt", "overwritten"));
+    ASSERT_TRUE(files_test::MakeLink(source + L"\\dlink", outside.folder, true));
+    ASSERT_TRUE(files_test::MakeLink(source + L"\\flink.txt", outside.folder + L"\\secret.txt", false));
+    ASSERT_TRUE(tolvar_test::MakeDirs(target));
+    ASSERT_TRUE(files_test::MakeLink(target + L"\\wd", outside.folder, true));
+    ASSERT_TRUE(files_test::MakeLink(target + L"\\wf.txt", outside.folder + L"\\victim.txt", false));
+    const std::string from = Narrow(source);
+    const std::string to = Narrow(target);
+    // Reading through a link of the source side.
+    EXPECT_FALSE(FileInfo::CopyFileFunc(from, to, "dlink\\secret.txt"));
+    EXPECT_FALSE(FileInfo::CopyFileFunc(from, to, "flink.txt"));
+    EXPECT_FALSE(PathExists(target + L"\\dlink"));
+    EXPECT_FALSE(PathExists(target + L"\\flink.txt"));
+    // Writing through a link of the target side: a folder link, a file link.
+    EXPECT_FALSE(FileInfo::CopyFileFunc(from, to, "wd\\victim.txt"));
+    EXPECT_FALSE(FileInfo::CopyFileFunc(from, to, "wd/victim.txt"));
+    EXPECT_FALSE(FileInfo::CopyFileFunc(from, to, "wf.txt"));
+    outside.ExpectIntact("CopyFileFunc");
+    EXPECT_EQ(ReadFileBytes(outside.folder + L"\\wd\\victim.txt"), "");  // nothing made beside it either
+    // Plain files still copy, replacing what was there, with the source's last-write time.
+    ASSERT_TRUE(WriteFileBytes(target + L"\\plain.txt", "older and longer"));
+    EXPECT_TRUE(FileInfo::CopyFileFunc(from, to, "plain.txt"));
+    EXPECT_EQ(ReadFileBytes(target + L"\\plain.txt"), "plain");
+    EXPECT_EQ(FileInfo::GetFileLastModifiedEx(Narrow(source + L"\\plain.txt").c_str()),
+              FileInfo::GetFileLastModifiedEx(Narrow(target + L"\\plain.txt").c_str()));
+}
+
+// The access list as text (Wine synthesises it from the Unix mode bits, which a change alters).
+std::wstring DaclText(const std::wstring& path) {
+    DWORD needed = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<char> buffer(needed ? needed : 1);
+    if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, buffer.data(), needed, &needed)) return L"";
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(buffer.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                              &text, nullptr)) {
+        return L"";
+    }
+    win::UniqueLocal owned(text);
+    return text;
+}
+
+TEST(ConfinedOpensAgainstLinks, SetFilePermissionToEveryoneLeavesALinksTargetAlone) {
+    const std::string unavailable = files_test::LinksUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    TempDir dir;
+    Outside outside(dir);
+    const std::wstring target = outside.folder + L"\\secret.txt";
+    ASSERT_TRUE(files_test::MakeLink(dir.File(L"file-link.txt"), target, false));
+    ASSERT_TRUE(files_test::MakeLink(dir.File(L"folder-link"), outside.folder, true));
+    const std::wstring fileBefore = DaclText(target);
+    const std::wstring folderBefore = DaclText(outside.folder);
+    ASSERT_FALSE(fileBefore.empty());
+    FileUtils::SetFilePermissionToEveryone(dir.File(L"file-link.txt").c_str());
+    FileUtils::SetFilePermissionToEveryone(dir.File(L"folder-link").c_str());
+    FileUtils::SetFilePermissionToEveryone(dir.File(L"folder-link\\").c_str());
+    EXPECT_EQ(Narrow(DaclText(target)), Narrow(fileBefore));
+    EXPECT_EQ(Narrow(DaclText(outside.folder)), Narrow(folderBefore));
+    // A plain file beside them is changed: the check above could see a change.
+    const std::wstring plain = dir.File(L"plain.txt");
+    ASSERT_TRUE(WriteFileBytes(plain, "p"));
+    const std::wstring plainBefore = DaclText(plain);
+    EXPECT_EQ(plainBefore, fileBefore);  // the same starting point as the target
+    FileUtils::SetFilePermissionToEveryone(plain.c_str());
+    EXPECT_NE(Narrow(DaclText(plain)), Narrow(plainBefore));
+    const std::wstring folder = dir.File(L"plain-folder");
+    ASSERT_TRUE(tolvar_test::MakeDirs(folder));
+    const std::wstring folderBeforeChange = DaclText(folder);
+    FileUtils::SetFilePermissionToEveryone((folder + L"\\").c_str());
+    EXPECT_NE(Narrow(DaclText(folder)), Narrow(folderBeforeChange));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 namespace VxTolvar {
 
 // Deletes the folder and everything in it, silently, read-only files included; nothing goes
-// to the recycle bin. A tree holding links is deleted by the library's own walk, since the
-// shell's delete may follow them.
+// to the recycle bin. The library's own walk by handle does it, not the shell's delete (which
+// follows links): a link in the tree is removed as a link, never entered.
 TOLVAR_API void DeleteDirectory(const wchar_t* path);
 
 // Deletes the tree below `path`, then `path`: nonzero when that final removal succeeded.

@@ -35,7 +35,9 @@ TOLVAR_API bool MakeDirectory(const std::string& path);
 // Copies sourceFolder\relativePath to targetFolder\relativePath, creating the target folder
 // (one level) and the folders of `relativePath` below it, and replacing an existing file.
 // `relativePath` must stay inside the folders: a "..", a drive or stream ":" or a leading
-// separator is refused.
+// separator is refused. Nothing is read or written through a link: a folder or file below
+// either folder that is a link gives false. The copy keeps the source's last-write time and
+// attributes; a failed copy leaves no target file.
 TOLVAR_API bool CopyFileFunc(const std::string& sourceFolder, const std::string& targetFolder,
                              const std::string& relativePath);
 

@@ -45,7 +45,8 @@ public:
     // points) are neither entered nor listed. `files` is not cleared.
     static void GetFolderAllFile(const std::wstring& folder, std::vector<std::wstring>& files);
 
-    // Replaces the file's access list by one that grants everyone all access. Silent.
+    // Replaces the file's access list by one that grants everyone all access. Silent. The
+    // entry itself is changed, never a link's target: an entry that is a link is left alone.
     static void SetFilePermissionToEveryone(const wchar_t* path);
 
     // The file begins with a UTF-16 byte-order mark (FF FE or FE FF).

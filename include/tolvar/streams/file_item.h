@@ -98,8 +98,11 @@ public:
     // Opens root path + the item's RelativeName with FileOpen's `mode`; true when open (also
     // when it already was). A RelativeName that could leave the root (a ".." component, a
     // drive or stream colon, an embedded NUL, a leading separator) or that names a device (CON,
-    // NUL, COM1, ... in any folder) is refused with ERROR_INVALID_NAME. On failure the last
-    // error code and its system message are kept.
+    // NUL, COM1, ... in any folder) is refused with ERROR_INVALID_NAME. The name is opened below
+    // the root level by level, never through a link: a folder or file of it that is a link is
+    // refused (ERROR_CANT_ACCESS_FILE, or ERROR_CANT_RESOLVE_FILENAME where the link was
+    // followed before it could be seen). A refused mode gives ERROR_INVALID_PARAMETER. On
+    // failure the last error code and its system message are kept.
     bool Open(unsigned int mode);
     void Close();
 

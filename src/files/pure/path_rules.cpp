@@ -154,6 +154,32 @@ bool IsContainedRelativePath(const std::string& path) {
     }
 }
 
+bool SplitRelativeElements(const std::wstring& path, std::vector<std::wstring>& elements) {
+    if (path.empty() || path.back() == L'\\' || path.back() == L'/') return false;
+    std::vector<std::wstring> parts;
+    size_t begin = 0;
+    for (;;) {
+        const size_t end = path.find_first_of(L"\\/", begin);
+        const bool last = end == std::wstring::npos;
+        std::wstring element = path.substr(begin, last ? std::wstring::npos : end - begin);
+        if (element == L"..") return false;
+        if (!element.empty() && element != L".") {
+            if (last) {
+                while (!element.empty() && (element.back() == L'.' || element.back() == L' ')) element.pop_back();
+            } else if (element.back() == L'.') {
+                element.pop_back();
+            }
+            if (element.empty()) return false;
+            parts.push_back(std::move(element));
+        }
+        if (last) break;
+        begin = end + 1;
+    }
+    if (parts.empty()) return false;
+    elements = std::move(parts);
+    return true;
+}
+
 bool SameDriveLetter(wchar_t a, wchar_t b) { return AsciiUpper(a) == AsciiUpper(b); }
 
 }  // namespace portable

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace VxTolvar {
 namespace portable {
@@ -58,6 +59,13 @@ bool IsRefusedDeleteTreePath(const std::wstring& path);
 // A relative path that stays inside the folder it is joined to: not empty, no drive or
 // stream part (":"), no leading separator and no ".." element ("\" and "/" both separate).
 bool IsContainedRelativePath(const std::string& path);
+
+// The elements of a relative path as the Win32 path functions read it, for a walk that opens
+// them one at a time: "\" and "/" both separate, empty and "." elements vanish, an inner
+// element loses one final period and the last one every final period and space. False (and
+// `elements` left alone) for a path with no element, a ".." element, a trailing separator, or
+// an element that trims to nothing.
+bool SplitRelativeElements(const std::wstring& path, std::vector<std::wstring>& elements);
 
 // Drive letters compared as the file system does: ASCII case ignored.
 bool SameDriveLetter(wchar_t a, wchar_t b);

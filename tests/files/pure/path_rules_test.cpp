@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace VxTolvar {
 namespace portable {
 namespace {
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::string Narrowed(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 TEST(PathRules, FilePathAndNameSplitAtTheLastBackslashOrColon) {
     struct Case {
@@ -123,6 +125,31 @@ TEST(PathRules, ContainedRelativePaths) {
         EXPECT_FALSE(IsContainedRelativePath(path)) << path;
     }
     EXPECT_FALSE(IsContainedRelativePath(std::string("a\0..\\x", 7)));
+}
+
+TEST(PathRules, RelativeElementsAsWin32ReadsThem) {
+    using Elements = std::vector<std::wstring>;
+    struct Case {
+        const wchar_t* path;
+        Elements elements;
+    } cases[] = {
+        {L"a.txt", {L"a.txt"}},
+        {L"sub\\x.txt", {L"sub", L"x.txt"}},
+        {L"a/b\\c", {L"a", L"b", L"c"}},
+        {L"a\\\\.\\b", {L"a", L"b"}},       // runs of separators and "." vanish
+        {L"dir.\\x.txt. .", {L"dir", L"x.txt"}},  // one final period of an inner element, all of the last
+        {L"..a\\b..c", {L"..a", L"b..c"}},
+    };
+    for (const Case& c : cases) {
+        Elements got;
+        EXPECT_TRUE(SplitRelativeElements(c.path, got)) << Narrowed(c.path);
+        EXPECT_EQ(got, c.elements) << Narrowed(c.path);
+    }
+    for (const wchar_t* path : {L"", L"\\", L"a\\", L"a/", L"..", L"a\\..\\b", L".", L"a\\...", L". ."}) {
+        Elements got{L"kept"};
+        EXPECT_FALSE(SplitRelativeElements(path, got)) << Narrowed(path);
+        EXPECT_EQ(got, Elements{L"kept"}) << Narrowed(path);
+    }
 }
 
 TEST(PathRules, EmbeddedNulsAndDriveLetters) {
