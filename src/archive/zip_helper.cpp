@@ -10,6 +10,7 @@
 
 #include "archive/zip_handles.h"
 #include "archive/zip_internal.h"
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "core/win_handles.h"
 #include "tolvar/files/file_info.h"
@@ -204,3 +205,13 @@ bool ZipHelper::GetZipFileNameList(const std::string& zipPath, std::vector<std::
         return code == UNZ_END_OF_LIST_OF_FILE;
     });
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct ZipHelperLayout {
+    using FileMap = std::map<std::string, std::string>;
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_FIELD(ZipHelper, files_, FileMap, 0);
+    TOLVAR_SIZE(ZipHelper, 48);
+    TOLVAR_LAYOUT_END
+};

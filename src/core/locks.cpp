@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "core/win_handles.h"
 
@@ -76,7 +77,7 @@ bool CreateDACL(SECURITY_ATTRIBUTES* attributes) {
                                                                 &attributes->lpSecurityDescriptor, nullptr) != FALSE;
 }
 
-NamedMutexLock::NamedMutexLock(const wchar_t* name) : m_mutex(nullptr), m_holds(0) {
+NamedMutexLock::NamedMutexLock(const wchar_t* name) : m_mutex(nullptr) {
     win::UniqueHandle mutex;
     PSECURITY_DESCRIPTOR raw = nullptr;
     if (ConvertStringSecurityDescriptorToSecurityDescriptorW(LockSddl().c_str(), SDDL_REVISION_1, &raw, nullptr)) {
@@ -93,21 +94,16 @@ NamedMutexLock::NamedMutexLock(const wchar_t* name) : m_mutex(nullptr), m_holds(
 
 NamedMutexLock::~NamedMutexLock() {
     win::UniqueHandle mutex(m_mutex);
-    // Only the holds taken here: a release without one would take away the thread's hold
-    // through another object of the same name. A thread that does not own the mutex gets a
-    // failed release, which changes nothing.
-    while (mutex && m_holds.load() > 0 && ReleaseMutex(mutex.get())) --m_holds;
+    if (mutex) ReleaseMutex(mutex.get());  // fails, changing nothing, when this thread holds none
 }
 
 void NamedMutexLock::Lock() {
     DWORD result = WaitForSingleObject(m_mutex, INFINITE);
-    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ++m_holds;
     if (result != WAIT_OBJECT_0) LogError("VxTolvar::NamedMutexLock::Lock", "NamedMutexLock Lock Failed!");
 }
 
 void NamedMutexLock::UnLock() {
-    if (m_mutex == nullptr) return;
-    if (ReleaseMutex(m_mutex) && m_holds.load() > 0) --m_holds;
+    if (m_mutex != nullptr) ReleaseMutex(m_mutex);
 }
 
 int NamedMutexLock::TryLock() { return TryLock(kTryLockWait); }
@@ -115,10 +111,7 @@ int NamedMutexLock::TryLock() { return TryLock(kTryLockWait); }
 int NamedMutexLock::TryLock(unsigned long milliseconds) {
     if (m_mutex == nullptr) return 0;
     DWORD result = WaitForSingleObject(m_mutex, milliseconds);
-    if (result == WAIT_OBJECT_0) {
-        ++m_holds;
-        return 1;
-    }
+    if (result == WAIT_OBJECT_0) return 1;
     if (result == WAIT_ABANDONED) ReleaseMutex(m_mutex);  // owned after all: give it back
     return 0;
 }
@@ -136,5 +129,20 @@ AutoLock::AutoLock(BaseLock* lock, bool alreadyLocked) : m_lock(lock) {
 AutoLock::~AutoLock() {
     if (m_lock) m_lock->UnLock();
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct LocksLayout {
+    TOLVAR_LAYOUT_BEGIN
+    // Each class starts with its virtual table pointer.
+    TOLVAR_SIZE(BaseLock, 8);
+    TOLVAR_FIELD(CommonLock, m_section, CRITICAL_SECTION, 8);
+    TOLVAR_SIZE(CommonLock, 48);
+    TOLVAR_FIELD(NamedMutexLock, m_mutex, HANDLE, 8);
+    TOLVAR_SIZE(NamedMutexLock, 16);
+    TOLVAR_FIELD(AutoLock, m_lock, BaseLock*, 8);
+    TOLVAR_SIZE(AutoLock, 16);
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "documents/json_internal.h"
 
@@ -160,3 +161,13 @@ unsigned long long JsonHelper::GetHandleChildSize(json* node) {
     if (!node || !(node->is_object() || node->is_array())) return 0;
     return node->size();
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct JsonHelperLayout {
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_FIELD(JsonHelper, root_, JsonHelper::json*, 0);
+    TOLVAR_FIELD(JsonHelper, content_, char*, 8);
+    TOLVAR_SIZE(JsonHelper, 16);
+    TOLVAR_LAYOUT_END
+};

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "documents/xml_internal.h"
 
@@ -251,3 +252,16 @@ VxXmlError VxXMLDocument::CreateNewXmlFile(const std::string& path, std::string 
     if (path.empty()) return VX_XML_EMPTY_ARGUMENT;
     return SaveFile(path);
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct VxXmlLayout {
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_FIELD(VxXmlElement, m_element, tinyxml2::XMLElement*, 0);
+    TOLVAR_SIZE(VxXmlElement, 8);
+    TOLVAR_FIELD(VxXmlAttribute, m_attribute, tinyxml2::XMLAttribute*, 0);
+    TOLVAR_SIZE(VxXmlAttribute, 8);
+    TOLVAR_FIELD(VxXMLDocument, m_document, tinyxml2::XMLDocument*, 0);
+    TOLVAR_SIZE(VxXMLDocument, 8);
+    TOLVAR_LAYOUT_END
+};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "core/win_handles.h"
 #include "endpoints/pure/url_rules.h"
@@ -117,5 +118,14 @@ bool UrlsManager::OpenUrl(const std::string& url) {
     return Guarded("VxTolvar::UrlsManager::OpenUrl", false,
                    [&] { return OpenUrl(TextUtils::StringToWString(url, kUtf8)); });
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct UrlsManagerLayout {
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_FIELD(UrlsManager, m_browserPath, wchar_t[260], 0);
+    TOLVAR_SIZE(UrlsManager, 520);
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

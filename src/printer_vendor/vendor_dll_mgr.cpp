@@ -256,4 +256,10 @@ struct VendorInfoLayout {
     TOLVAR_FIELD(VendorInfo, discoverDllName, std::string, 160);
     TOLVAR_FIELD(VendorInfo, scanInterfaceDllName, std::string, 192);
     TOLVAR_SIZE(VendorInfo, 224);
+
+    using VendorTable = std::map<std::string, VendorInfo>;
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_FIELD(VendorDllMgr, m_vendorNameMap, VendorTable, 0);
+    TOLVAR_SIZE(VendorDllMgr, 48);
+    TOLVAR_LAYOUT_END
 };

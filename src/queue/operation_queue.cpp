@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "queue/operation_queue_internal.h"
 
@@ -242,5 +243,10 @@ void LowPowerOperationQueue::DealQueue() {
         }
     }
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+// Callers hold the exported interface only (the factory makes the queue): its virtual table.
+TOLVAR_SIZE(IOperationQueue, 8);
 
 }  // namespace VxTolvar

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "core/printer_text_utils.h"
 #include "streams/pure/binary_codec.h"
@@ -51,15 +52,14 @@ void Encode(Stream& stream, Write write) {
     write(encoder);
 }
 
-// Runs `read` on a decoder over `stream`; logs an odd wide-string count as ReadWString does
-// and records a failed read. Nothing escapes (a failed allocation is a failed read).
+// Runs `read` on a decoder over `stream`; logs an odd wide-string count as ReadWString does.
+// Nothing escapes (a failed allocation is a failed read, leaving the empty result).
 template <typename Read>
-void Decode(Stream& stream, bool& failed, const char* operation, Read read) {
+void Decode(Stream& stream, const char* operation, Read read) {
     StreamSource source(stream);
     BinaryDecoder decoder(source);
-    const bool ok = Guarded(operation, false, [&] { return read(decoder); });
+    Guarded(operation, false, [&] { return read(decoder); });
     if (decoder.OddLengths() > 0) LogError(kReadWStringOp, "stream error");
-    if (!ok || decoder.Failed()) failed = true;
 }
 
 // The byte strings of the container conversions.
@@ -175,47 +175,47 @@ StreamReader::~StreamReader() = default;
 
 std::string StreamReader::ReadString() {
     std::string value;
-    Decode(stream_, failed_, "VxTolvar::StreamReader::ReadString", [&](BinaryDecoder& d) { return d.Bytes(value); });
+    Decode(stream_, "VxTolvar::StreamReader::ReadString", [&](BinaryDecoder& d) { return d.Bytes(value); });
     return value;
 }
 std::wstring StreamReader::ReadWString() {
     std::wstring value;
-    Decode(stream_, failed_, kReadWStringOp, [&](BinaryDecoder& d) { return d.Utf16(value); });
+    Decode(stream_, kReadWStringOp, [&](BinaryDecoder& d) { return d.Utf16(value); });
     return value;
 }
 int StreamReader::ReadInt32() { return static_cast<int>(ReadUInt32()); }
 unsigned int StreamReader::ReadUInt32() {
     uint32_t value = 0;
-    Decode(stream_, failed_, "VxTolvar::StreamReader::ReadUInt32", [&](BinaryDecoder& d) { return d.UInt32(value); });
+    Decode(stream_, "VxTolvar::StreamReader::ReadUInt32", [&](BinaryDecoder& d) { return d.UInt32(value); });
     return value;
 }
 long long StreamReader::ReadInt64() { return static_cast<long long>(ReadUInt64()); }
 unsigned long long StreamReader::ReadUInt64() {
     uint64_t value = 0;
-    Decode(stream_, failed_, "VxTolvar::StreamReader::ReadUInt64", [&](BinaryDecoder& d) { return d.UInt64(value); });
+    Decode(stream_, "VxTolvar::StreamReader::ReadUInt64", [&](BinaryDecoder& d) { return d.UInt64(value); });
     return value;
 }
 float StreamReader::ReadFloat() { return VxPrinterTextUtils::StringToFloatDef(ReadString(), 0.0f); }
 
 void StreamReader::ReadIntVector(std::vector<int>& values) {
-    Decode(stream_, failed_, "VxTolvar::StreamReader::ReadIntVector", [&](BinaryDecoder& d) { return d.Int32Vector(values); });
+    Decode(stream_, "VxTolvar::StreamReader::ReadIntVector", [&](BinaryDecoder& d) { return d.Int32Vector(values); });
 }
 void StreamReader::ReadIntVector(std::vector<unsigned int>& values) {
-    Decode(stream_, failed_, "VxTolvar::StreamReader::ReadIntVector", [&](BinaryDecoder& d) { return d.Int32Vector(values); });
+    Decode(stream_, "VxTolvar::StreamReader::ReadIntVector", [&](BinaryDecoder& d) { return d.Int32Vector(values); });
 }
 void StreamReader::ReadStringVector(std::vector<std::string>& values) {
-    Decode(stream_, failed_, "VxTolvar::StreamReader::ReadStringVector",
+    Decode(stream_, "VxTolvar::StreamReader::ReadStringVector",
            [&](BinaryDecoder& d) { return d.StringVector(values); });
 }
 void StreamReader::ReadStringVector(std::vector<std::wstring>& values) {
-    Decode(stream_, failed_, "VxTolvar::StreamReader::ReadStringVector",
+    Decode(stream_, "VxTolvar::StreamReader::ReadStringVector",
            [&](BinaryDecoder& d) { return d.StringVector(values); });
 }
 void StreamReader::ReadStringMap(std::map<std::string, std::string>& values) {
-    Decode(stream_, failed_, "VxTolvar::StreamReader::ReadStringMap", [&](BinaryDecoder& d) { return d.StringMap(values); });
+    Decode(stream_, "VxTolvar::StreamReader::ReadStringMap", [&](BinaryDecoder& d) { return d.StringMap(values); });
 }
 void StreamReader::ReadStringMap(std::map<std::wstring, std::wstring>& values) {
-    Decode(stream_, failed_, "VxTolvar::StreamReader::ReadStringMap", [&](BinaryDecoder& d) { return d.StringMap(values); });
+    Decode(stream_, "VxTolvar::StreamReader::ReadStringMap", [&](BinaryDecoder& d) { return d.StringMap(values); });
 }
 FILETIME StreamReader::ReadFileTime() {
     FILETIME value{0, 0};
@@ -256,5 +256,16 @@ std::map<std::wstring, std::wstring> UnSerializeWStringMap(std::string bytes) {
         "VxTolvar::UnSerializeWStringMap", bytes,
         [](BinaryDecoder& d, std::map<std::wstring, std::wstring>& m) { d.StringMap(m); });
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct BinaryStreamLayout {
+    // The virtual table pointer, then the stream reference (offsetof does not apply to a
+    // reference; the tests read it back at byte 8).
+    static_assert(std::is_same<decltype(StreamWriter::stream_), Stream&>::value, "StreamWriter::stream_ changed its type");
+    static_assert(std::is_same<decltype(StreamReader::stream_), Stream&>::value, "StreamReader::stream_ changed its type");
+    TOLVAR_SIZE(StreamWriter, 16);
+    TOLVAR_SIZE(StreamReader, 16);
+};
 
 }  // namespace VxTolvar

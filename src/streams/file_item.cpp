@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "core/win_handles.h"
 #include "files/dir_handle.h"
@@ -205,5 +206,32 @@ void HandleSimpleFile::Close() {
     delete static_cast<OwnedHandleStream*>(stream_);
     stream_ = nullptr;
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct FileItemLayout {
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_SIZE(BaseItem, 8);  // the virtual table pointer only
+    TOLVAR_FIELD(SimpleFileItem, IsFile, int, 8);
+    TOLVAR_FIELD(SimpleFileItem, BasePath, std::wstring, 16);
+    TOLVAR_FIELD(SimpleFileItem, RelativeName, std::wstring, 48);
+    TOLVAR_FIELD(SimpleFileItem, FileSize, long long, 80);
+    TOLVAR_FIELD(SimpleFileItem, Attributes, unsigned int, 88);
+    TOLVAR_FIELD(SimpleFileItem, ScanResult, int, 92);
+    TOLVAR_FIELD(SimpleFileItem, Reserved, unsigned int, 96);
+    TOLVAR_FIELD(SimpleFileItem, CreationTime, FILETIME, 100);
+    TOLVAR_FIELD(SimpleFileItem, LastAccessTime, FILETIME, 108);
+    TOLVAR_FIELD(SimpleFileItem, LastWriteTime, FILETIME, 116);
+    TOLVAR_FIELD(SimpleFileItem, Recurse, int, 124);
+    TOLVAR_SIZE(SimpleFileItem, 128);
+
+    TOLVAR_FIELD(HandleSimpleFile, lastErrorCode_, unsigned int, 0);
+    TOLVAR_FIELD(HandleSimpleFile, lastErrorMessage_, std::wstring, 8);
+    TOLVAR_FIELD(HandleSimpleFile, rootPath_, std::wstring, 40);
+    TOLVAR_FIELD(HandleSimpleFile, item_, SimpleFileItem, 72);
+    TOLVAR_FIELD(HandleSimpleFile, stream_, HandleStream*, 200);
+    TOLVAR_SIZE(HandleSimpleFile, 208);
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

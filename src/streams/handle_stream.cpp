@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "core/win_handles.h"
 #include "tolvar/files/file_primitives.h"
@@ -46,5 +47,16 @@ FileStream::FileStream(const std::wstring& path, unsigned long mode)
     : HandleStream(FileOpen(path, static_cast<unsigned int>(mode))) {}
 
 FileStream::~FileStream() { win::UniqueFile owner(handle_); }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct StreamLayout {
+    TOLVAR_LAYOUT_BEGIN
+    TOLVAR_SIZE(Stream, 8);  // the virtual table pointer only
+    TOLVAR_FIELD(HandleStream, handle_, void*, 8);
+    TOLVAR_SIZE(HandleStream, 16);
+    TOLVAR_SIZE(FileStream, 16);  // ownership only
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

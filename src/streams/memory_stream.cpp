@@ -4,14 +4,41 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 
+#include "core/layout_check.h"
 #include "core/log.h"
 #include "streams/memory_stream_internal.h"
 #include "streams/pure/memory_rules.h"
 
 namespace VxTolvar {
 namespace {
+
+// c_str() of an attached buffer that its content fills to the end: a terminated copy, kept per
+// stream until its next such call or its end. Kept here rather than in the object, whose
+// layout callers compile against. Never destroyed, so that a stream of static lifetime may
+// still end after them.
+std::mutex& TerminatedCopiesLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+std::unordered_map<const void*, std::string>& TerminatedCopies() {
+    static auto* copies = new std::unordered_map<const void*, std::string>;
+    return *copies;
+}
+const char* TerminatedCopy(const void* stream, const char* bytes, size_t size) {
+    std::lock_guard<std::mutex> hold(TerminatedCopiesLock());
+    std::string& copy = TerminatedCopies()[stream];
+    copy.assign(bytes, size);
+    return copy.c_str();
+}
+void DropTerminatedCopy(const void* stream) noexcept {
+    std::lock_guard<std::mutex> hold(TerminatedCopiesLock());
+    TerminatedCopies().erase(stream);
+}
 
 constexpr char kCtorOp[] = "VxTolvar::MemoryrStream::MemoryrStream";
 constexpr char kAssignOp[] = "VxTolvar::MemoryrStream::Assign";
@@ -108,7 +135,7 @@ MemoryrStream::~MemoryrStream() {
     SetCapacity(0);
     SetSize(0);
     Seek(0, SeekBegin);
-    delete terminatedCopy_;
+    if (attachedLength_ > 0) DropTerminatedCopy(this);
 }
 
 void MemoryrStream::InitVars() {
@@ -117,7 +144,6 @@ void MemoryrStream::InitVars() {
     position_ = 0;
     capacity_ = 0;
     attachedLength_ = 0;
-    terminatedCopy_ = nullptr;
 }
 
 int MemoryrStream::SafeStrlen(const char* text) {
@@ -427,11 +453,8 @@ const char* MemoryrStream::c_str() {
         return memory_;
     }
     // A full attached buffer has no room for the terminator.
-    return Guarded("VxTolvar::MemoryrStream::c_str", "", [&]() -> const char* {
-        if (!terminatedCopy_) terminatedCopy_ = new std::string;
-        terminatedCopy_->assign(memory_, static_cast<size_t>(size_));
-        return terminatedCopy_->c_str();
-    });
+    return Guarded("VxTolvar::MemoryrStream::c_str", "",
+                   [&]() -> const char* { return TerminatedCopy(this, memory_, static_cast<size_t>(size_)); });
 }
 
 std::string MemoryrStream::ToString() {
@@ -445,5 +468,19 @@ std::wstring MemoryrStream::ToWString() {
     return Guarded("VxTolvar::MemoryrStream::ToWString", std::wstring(),
                    [&] { return portable::BytesAsUtf16LE<wchar_t>(memory_, static_cast<size_t>(size_)); });
 }
+
+// ---- the binary layout callers were built against (x64) ----
+
+struct MemoryStreamLayout {
+    TOLVAR_LAYOUT_BEGIN
+    // The virtual table pointer comes first.
+    TOLVAR_FIELD(MemoryrStream, memory_, char*, 8);
+    TOLVAR_FIELD(MemoryrStream, size_, long long, 16);
+    TOLVAR_FIELD(MemoryrStream, position_, long long, 24);
+    TOLVAR_FIELD(MemoryrStream, capacity_, long long, 32);
+    TOLVAR_FIELD(MemoryrStream, attachedLength_, long long, 40);
+    TOLVAR_SIZE(MemoryrStream, 48);
+    TOLVAR_LAYOUT_END
+};
 
 }  // namespace VxTolvar

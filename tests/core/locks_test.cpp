@@ -1,6 +1,7 @@
 // Locks: the critical section and its scope guard in one process; the named mutex between this
-// process and lock_helper (exclusion, an abandoned holder, the holds an object releases), its
-// security descriptor read back from the system, and names the system refuses.
+// process and lock_helper (exclusion, an abandoned holder, the destructor's release), its
+// security descriptor read back from the system, names the system refuses, and the objects'
+// layout.
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,34 +220,85 @@ TEST(NamedMutexCrossProcess, AbandonedMutex) {
     }
 }
 
-// The destructor gives back what its own object took, and nothing more.
-TEST(NamedMutexHolds, DestructorReleasesOnlyTheHoldsItsObjectTook) {
+// The destructor releases the mutex once when the destroying thread holds it. Ownership is the
+// thread's, not the object's: one of two holds stays, and an object of the same name that never
+// locked gives back the thread's hold all the same.
+TEST(NamedMutexHolds, DestructorReleasesOnce) {
     const std::wstring name = UniqueName(L"holds");
-    NamedMutexLock keeper(name.c_str());  // keeps the mutex alive, holds nothing
+    NamedMutexLock keeper(name.c_str());  // keeps the mutex alive
 
-    // A second object of the same name that never locked: its end leaves the first one's hold.
-    NamedMutexLock first(name.c_str());
-    first.Lock();
-    { NamedMutexLock idle(name.c_str()); }
-    EXPECT_EQ(TryInOtherProcess(name), 0);
-    // Locked and unlocked again: nothing of its own left to release.
+    // Locked once and never unlocked: the object's end gives it back.
     {
-        NamedMutexLock balanced(name.c_str());
-        balanced.Lock();
-        balanced.UnLock();
+        NamedMutexLock once(name.c_str());
+        once.Lock();
+        EXPECT_EQ(TryInOtherProcess(name), 0);
     }
-    EXPECT_EQ(TryInOtherProcess(name), 0);
-    first.UnLock();
     EXPECT_EQ(TryInOtherProcess(name), 1);
 
-    // Locked twice (once by TryLock) and never unlocked: both holds go with the object.
+    // Locked twice (once by TryLock): one hold stays with the thread.
     {
         NamedMutexLock twice(name.c_str());
         twice.Lock();
         EXPECT_EQ(twice.TryLock(), 1);
-        EXPECT_EQ(TryInOtherProcess(name), 0);
     }
+    EXPECT_EQ(TryInOtherProcess(name), 0);
+    keeper.UnLock();
     EXPECT_EQ(TryInOtherProcess(name), 1);
+
+    // Destroyed on a thread that holds nothing: the holder keeps the mutex.
+    keeper.Lock();
+    std::thread([&] { NamedMutexLock elsewhere(name.c_str()); }).join();
+    EXPECT_EQ(TryInOtherProcess(name), 0);
+
+    // Another object of the name, on the holding thread, that never locked.
+    { NamedMutexLock idle(name.c_str()); }
+    EXPECT_EQ(TryInOtherProcess(name), 1);
+}
+
+// ---- the objects' layout ----
+
+// What a caller compiled against the documented header reserves and reads: 16 bytes, the
+// virtual table and the mutex handle. Guard bytes after the 16 stay untouched by construction,
+// locking and unlocking.
+TEST(Layout, ACallerBuiltAgainstTheDocumentedFieldsFindsThemInPlace) {
+    const std::wstring name = UniqueName(L"layout");
+    alignas(8) unsigned char storage[32];
+    std::memset(storage, 0xA5, sizeof storage);
+    auto* lock = new (storage) NamedMutexLock(name.c_str());
+    HANDLE handle = nullptr;
+    std::memcpy(&handle, storage + 8, sizeof handle);
+    ASSERT_NE(handle, nullptr);
+    // The handle at byte 8 is the object's mutex: a wait on it takes the lock.
+    ASSERT_EQ(WaitForSingleObject(handle, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(TryInOtherProcess(name), 0);
+    lock->UnLock();
+    EXPECT_EQ(TryInOtherProcess(name), 1);
+    lock->Lock();
+    EXPECT_EQ(lock->TryLock(0), 1);
+    lock->UnLock();
+    lock->UnLock();
+    for (std::size_t i = 16; i < sizeof storage; ++i) EXPECT_EQ(storage[i], 0xA5) << "byte " << i;
+    lock->~NamedMutexLock();
+
+    // The critical section and the scope guard: 48 and 16 bytes.
+    alignas(8) unsigned char sectionStorage[64];
+    std::memset(sectionStorage, 0xA5, sizeof sectionStorage);
+    auto* section = new (sectionStorage) CommonLock();
+    {
+        alignas(8) unsigned char guardStorage[32];
+        std::memset(guardStorage, 0xA5, sizeof guardStorage);
+        auto* guard = new (guardStorage) AutoLock(section);
+        BaseLock* held = nullptr;
+        std::memcpy(&held, guardStorage + 8, sizeof held);
+        EXPECT_EQ(held, section);
+        auto* cs = reinterpret_cast<CRITICAL_SECTION*>(sectionStorage + 8);
+        EXPECT_EQ(cs->OwningThread, reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(GetCurrentThreadId())));
+        EXPECT_EQ(cs->RecursionCount, 1);
+        guard->~AutoLock();
+        for (std::size_t i = 16; i < sizeof guardStorage; ++i) EXPECT_EQ(guardStorage[i], 0xA5) << "byte " << i;
+    }
+    for (std::size_t i = 48; i < sizeof sectionStorage; ++i) EXPECT_EQ(sectionStorage[i], 0xA5) << "byte " << i;
+    section->~CommonLock();
 }
 
 // The DACL the system keeps for the created mutex is the one of the descriptor text.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,11 +108,9 @@ TEST(StreamReaderTest, EveryTypeRoundTripsThroughAFile) {
     FILETIME back = r.ReadFileTime();
     EXPECT_EQ(back.dwLowDateTime, time.dwLowDateTime);
     EXPECT_EQ(back.dwHighDateTime, time.dwHighDateTime);
-    EXPECT_FALSE(r.Failed());
 
     LogCapture log;
     EXPECT_EQ(r.ReadInt32(), 0);  // at the end
-    EXPECT_TRUE(r.Failed());
     EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, L"read buffer error!(VxTolvar::Stream::ReadBuffer)"));
 }
 
@@ -150,8 +150,9 @@ TEST(StreamReaderTest, LyingCountsReadOnlyWhatIsThere) {
     stream.Write("abc", 3);
     stream.Seek(0, SeekBegin);
     StreamReader r(stream);
+    LogCapture log;
     EXPECT_EQ(r.ReadString(), "");
-    EXPECT_TRUE(r.Failed());
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_ERROR, L"read buffer error!(VxTolvar::Stream::ReadBuffer)"));
 
     MemoryrStream list;
     StreamWriter lw(list);
@@ -167,9 +168,64 @@ TEST(StreamReaderTest, LyingCountsReadOnlyWhatIsThere) {
     negative.Seek(0, SeekBegin);
     std::map<std::wstring, std::wstring> map;
     StreamReader reader(negative);
+    log.Clear();
     reader.ReadStringMap(map);
     EXPECT_TRUE(map.empty());
-    EXPECT_FALSE(reader.Failed());
+    EXPECT_TRUE(log.Lines().empty());  // a negative count is an empty map, not a short read
+}
+
+// What a caller compiled against the documented header reserves and reads: 16 bytes, the
+// virtual table and the reference to the stream. Reading, also past the end, leaves the guard
+// bytes after the 16 alone.
+TEST(Layout, ACallerBuiltAgainstTheDocumentedFieldsFindsThemInPlace) {
+    MemoryrStream stream;
+    StreamWriter(stream).WriteUInt32(7);
+    stream.Seek(0, SeekBegin);
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "reader" : "writer");
+        alignas(8) unsigned char storage[32];
+        std::memset(storage, 0xA5, sizeof storage);
+        Stream* held = nullptr;
+        if (kind == 0) {
+            auto* reader = new (storage) StreamReader(stream);
+            std::memcpy(&held, storage + 8, sizeof held);
+            EXPECT_EQ(reader->ReadUInt32(), 7u);
+            EXPECT_EQ(reader->ReadUInt32(), 0u);  // past the end
+            EXPECT_EQ(reader->ReadString(), "");
+            reader->~StreamReader();
+        } else {
+            auto* writer = new (storage) StreamWriter(stream);
+            std::memcpy(&held, storage + 8, sizeof held);
+            writer->WriteInt32(1);
+            writer->~StreamWriter();
+        }
+        EXPECT_EQ(held, static_cast<Stream*>(&stream));
+        for (std::size_t i = 16; i < sizeof storage; ++i) EXPECT_EQ(storage[i], 0xA5) << "byte " << i;
+    }
+
+    // The memory stream: 48 bytes, the virtual table, memory, size, position, capacity and the
+    // attached length; c_str of a full attached buffer keeps its copy elsewhere.
+    char buffer[4] = {'a', 'b', 'c', 'd'};
+    alignas(8) unsigned char memory[64];
+    std::memset(memory, 0xA5, sizeof memory);
+    LogCapture log;  // the attached stream's capacity refusals
+    auto* attached = new (memory) MemoryrStream(buffer, 4, true);
+    attached->Seek(1, SeekBegin);
+    EXPECT_STREQ(attached->c_str(), "abcd");
+    auto field = [&](std::size_t offset) {
+        long long value = 0;
+        std::memcpy(&value, memory + offset, sizeof value);
+        return value;
+    };
+    char* block = nullptr;
+    std::memcpy(&block, memory + 8, sizeof block);
+    EXPECT_EQ(block, buffer);
+    EXPECT_EQ(field(16), 4);  // size
+    EXPECT_EQ(field(24), 1);  // position
+    EXPECT_EQ(field(32), 4);  // capacity
+    EXPECT_EQ(field(40), 4);  // attached length
+    for (std::size_t i = 48; i < sizeof memory; ++i) EXPECT_EQ(memory[i], 0xA5) << "byte " << i;
+    attached->~MemoryrStream();
 }
 
 TEST(ContainerConversions, RoundTripAndDamagedBytesGiveEmptyResults) {

@@ -40,6 +40,7 @@ public:
     bool GetZipFileNameList(const std::string& zipPath, std::vector<std::string>& names);
 
 private:
+    friend struct ZipHelperLayout;  // compile-time check of the field layout
     std::map<std::string, std::string> files_;  // full path -> entry name ("" = derive it)
 };
 

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "tolvar/export.h"
 
 namespace VxTolvar {
@@ -36,6 +34,7 @@ public:
     int TryLock() override;
 
 private:
+    friend struct LocksLayout;  // compile-time check of the field layout
     CRITICAL_SECTION m_section;
 };
 
@@ -50,9 +49,10 @@ public:
     // a mutex whose DACL refuses us) logs "NamedMutexLock Init Failed!" at level 4 and stays
     // usable: Lock logs, TryLock gives 0, UnLock does nothing.
     explicit NamedMutexLock(const wchar_t* name);
-    // Releases the holds this object took and has not given back (one per successful Lock or
-    // TryLock without its UnLock), so that a hold the thread took through another object of
-    // the same name stays; then closes the handle.
+    // Releases the mutex once (ReleaseMutex) and closes the handle. The release assumes the
+    // destroying thread holds the mutex and does nothing otherwise; ownership is the thread's,
+    // not the object's, so it also gives back a hold taken through another object of the same
+    // name, and a hold taken twice keeps one.
     ~NamedMutexLock() override;
 
     // Waits without limit. Logs "NamedMutexLock Lock Failed!" when the wait gives anything but
@@ -66,8 +66,8 @@ public:
     int TryLock(unsigned long milliseconds);
 
 private:
-    HANDLE m_mutex;
-    std::atomic<long> m_holds;  // taken through this object and not yet released
+    friend struct LocksLayout;  // compile-time check of the field layout
+    HANDLE m_mutex;  // null when neither creation nor opening succeeded
 };
 
 // Converts the mutexes' security descriptor
@@ -88,6 +88,7 @@ public:
     AutoLock& operator=(const AutoLock&) = delete;
 
 private:
+    friend struct LocksLayout;  // compile-time check of the field layout
     BaseLock* m_lock;
 };
 

@@ -59,6 +59,7 @@ private:
     // Parses `length` bytes of `content` into a new root, which holds the roots loaded before.
     json* Load(const char* content, size_t length);
 
+    friend struct JsonHelperLayout;  // compile-time check of the field layout
     json* root_;
     char* content_;
 };

@@ -129,6 +129,7 @@ private:
     void InsertEndChild(VxXMLDocument& doc, VxXmlElement* child, const std::string& text);
     void InsertFirstChild(VxXMLDocument& doc, VxXmlElement* child, const std::string& text);
 
+    friend struct VxXmlLayout;  // compile-time check of the field layout
     tinyxml2::XMLElement* m_element;
 };
 
@@ -152,6 +153,7 @@ public:
     VxXmlAttribute NextAttribute() const;
 
 private:
+    friend struct VxXmlLayout;  // compile-time check of the field layout
     tinyxml2::XMLAttribute* m_attribute;
 };
 
@@ -213,5 +215,6 @@ private:
     // Creates the document object when there is none; an allocation failure leaves it null.
     void InitXmlDocument();
 
+    friend struct VxXmlLayout;  // compile-time check of the field layout
     tinyxml2::XMLDocument* m_document;
 };

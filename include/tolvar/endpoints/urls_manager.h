@@ -37,6 +37,7 @@ public:
 
 private:
     static constexpr unsigned kPathChars = 260;
+    friend struct UrlsManagerLayout;  // compile-time check of the field layout
     wchar_t m_browserPath[kPathChars];
 };
 

@@ -86,5 +86,6 @@ private:
     // Adds the product records under the named platform element of the configuration.
     void ParseXmlToVendorInfo(const std::string& platform);
 
+    friend struct VendorInfoLayout;  // compile-time check of the field layout
     std::map<std::string, VendorInfo> m_vendorNameMap;
 };

@@ -10,7 +10,7 @@
 //
 // Reading is bounded by the bytes the stream really holds: counts and lengths are never
 // trusted for an allocation. A value the stream cannot supply in full gives the empty result
-// (0, "", nothing appended) and sets Failed(); a short read is logged "read buffer error!".
+// (0, "", nothing appended); a short read is logged "read buffer error!".
 #pragma once
 
 #include <windows.h>
@@ -46,6 +46,7 @@ public:
     void WriteFileTime(const FILETIME& value);
 
 private:
+    friend struct BinaryStreamLayout;  // compile-time check of the field layout
     Stream& stream_;
 };
 
@@ -76,12 +77,9 @@ public:
     void ReadStringMap(std::map<std::wstring, std::wstring>& values);
     FILETIME ReadFileTime();
 
-    // Some value since construction could not be read in full (or had an odd wide count).
-    bool Failed() const { return failed_; }
-
 private:
+    friend struct BinaryStreamLayout;  // compile-time check of the field layout
     Stream& stream_;
-    bool failed_ = false;
 };
 
 // The bytes WriteStringVector / WriteStringMap produce (a byte string, not text), and back.

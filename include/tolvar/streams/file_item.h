@@ -113,6 +113,7 @@ public:
     std::wstring& GetLastErrorMessage() { return lastErrorMessage_; }
 
 private:
+    friend struct FileItemLayout;  // compile-time check of the field layout
     unsigned int lastErrorCode_;
     std::wstring lastErrorMessage_;
     std::wstring rootPath_;

@@ -109,12 +109,12 @@ private:
     MemoryrStream& AppendBytes(const char* data, long long length, const char* operation);
     MemoryrStream& Fill(char c, int count);
 
+    friend struct MemoryStreamLayout;  // compile-time check of the field layout
     char* memory_;
     long long size_;
     long long position_;
     long long capacity_;
     long long attachedLength_;
-    std::string* terminatedCopy_;  // c_str() of a full attached buffer
 };
 
 }  // namespace VxTolvar

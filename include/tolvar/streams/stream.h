@@ -80,6 +80,7 @@ public:
     void SetSize(long long size) override;
 
 protected:
+    friend struct StreamLayout;  // compile-time check of the field layout
     void* handle_;
 };
 
