@@ -45,6 +45,9 @@ constexpr unsigned kUtf8 = 65001;
 bool Execute(const wchar_t* file, const std::wstring& parameters, HINSTANCE& instApp) {
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
+    // A failed start is reported by the result and the log line; without this flag the shell
+    // puts up its own error box and holds the caller's thread until someone answers it.
+    info.fMask = SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"Open";
     info.lpFile = file;
     info.lpParameters = parameters.c_str();

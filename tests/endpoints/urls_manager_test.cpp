@@ -47,6 +47,7 @@ struct ShellCall {
     std::wstring verb, file, parameters;
     bool hasDirectory;
     int show;
+    ULONG mask;
 };
 
 class FakeShell {
@@ -72,7 +73,7 @@ private:
         FakeShell* self = current_;
         self->calls_.push_back({info->lpVerb ? info->lpVerb : L"", info->lpFile ? info->lpFile : L"",
                                 info->lpParameters ? info->lpParameters : L"", info->lpDirectory != nullptr,
-                                info->nShow});
+                                info->nShow, info->fMask});
         const size_t i = self->calls_.size() - 1;
         const Outcome o = i < self->outcomes_.size() ? self->outcomes_[i] : self->outcomes_.back();
         info->hInstApp = reinterpret_cast<HINSTANCE>(o.instApp);
@@ -104,6 +105,9 @@ TEST(UrlsManagerTest, WithoutTheBrowserTheShellOfTheWindowsFolderGetsTheQuotedUr
         EXPECT_EQ(call.file, WindowsShell());
         EXPECT_FALSE(call.hasDirectory);
         EXPECT_EQ(call.show, SW_SHOW);
+        // A failed start is the caller's to report: the shell must not put up its error box
+        // (with a desktop that waits for a click, on the caller's thread).
+        EXPECT_EQ(call.mask, static_cast<ULONG>(SEE_MASK_FLAG_NO_UI));
     }
     EXPECT_EQ(shell.calls()[0].parameters, L" \"https://www.example.com/a?b=%22c%22\"");
     EXPECT_EQ(shell.calls()[1].parameters, L" \"https://www.example.com/dir%5C\"");

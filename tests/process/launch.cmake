@@ -14,3 +14,7 @@ tolvar_add_gtest(launch_tests SOURCES launch_test.cpp launch_support.cpp)
 add_dependencies(launch_tests ${_launch_helpers})
 tolvar_add_gtest(launch_internal_tests INTERNAL SOURCES launch_internal_test.cpp launch_support.cpp)
 add_dependencies(launch_internal_tests ${_launch_helpers})
+# The fake desktop shell sets HKCU\Software\Wine\Drivers "Graphics" to "null" for a moment: every
+# program the prefix starts meanwhile gets a working display (a modal box would then wait for a
+# click), so nothing else runs beside it.
+set_tests_properties(launch_internal_tests PROPERTIES RUN_SERIAL TRUE)
